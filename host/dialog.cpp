@@ -1,0 +1,13 @@
+#include "host/dialog.h"
+
+#include <windows.h>
+
+uint32_t MessageBoxStyle(uint32_t flags) {
+  return (flags & MB_SYSTEMMODAL) ? flags : (flags | MB_TASKMODAL);
+}
+
+void ShowMessage(TextRef message, uint32_t flags) { ShowMessage(message, flags, "信息："); }
+
+void ShowMessage(TextRef message, uint32_t flags, TextRef title) {
+  MessageBoxA(nullptr, message.p, title.p ? title.p : "信息：", MessageBoxStyle(flags));
+}

@@ -1,0 +1,121 @@
+#include "host/files.h"
+
+#include <windows.h>
+
+#include <new>
+
+#include "host/memory.h"
+
+namespace {
+
+struct FolderEntry {
+  Text path;
+  bool isFolder;
+  bool isLink;
+};
+
+// A growable list of the entries of one folder, kept until they are handled.
+class EntryList {
+ public:
+  ~EntryList() {
+    for (int i = 0; i < count_; ++i) entries_[i].~FolderEntry();
+    FreeBlock(entries_);
+  }
+  void Add(Text path, bool isFolder, bool isLink) {
+    if (count_ == capacity_) Grow();
+    new (&entries_[count_++]) FolderEntry{static_cast<Text&&>(path), isFolder, isLink};
+  }
+  int Count() const { return count_; }
+  const FolderEntry& operator[](int i) const { return entries_[i]; }
+
+ private:
+  void Grow() {
+    int capacity = capacity_ ? capacity_ * 2 : 16;
+    auto* grown = static_cast<FolderEntry*>(AllocBlock(sizeof(FolderEntry) * capacity));
+    for (int i = 0; i < count_; ++i) {
+      new (&grown[i]) FolderEntry{static_cast<Text&&>(entries_[i].path), entries_[i].isFolder,
+                                  entries_[i].isLink};
+      entries_[i].~FolderEntry();
+    }
+    FreeBlock(entries_);
+    entries_ = grown;
+    capacity_ = capacity;
+  }
+  FolderEntry* entries_ = nullptr;
+  int count_ = 0;
+  int capacity_ = 0;
+};
+
+bool IsLink(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// A link is removed as itself: a link to a folder with RemoveDirectoryA, any
+// other with DeleteFileA. What it points to is never touched.
+bool RemoveLink(const char* path, bool isFolder) {
+  if (isFolder && RemoveDirectoryA(path)) return true;
+  return DeleteFileA(path) != 0;
+}
+
+void EmptyFolder(const Text& folder) {
+  // The whole listing comes first, so deletions do not disturb the walk.
+  EntryList list;
+  Text pattern = JoinText(folder, "\\*.*");
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern.Str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (found.cFileName[0] == '.') continue;
+      list.Add(JoinText(folder, "\\", found.cFileName),
+               (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+               (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  for (int i = 0; i < list.Count(); ++i) {
+    const FolderEntry& entry = list[i];
+    if (entry.isLink) {
+      RemoveLink(entry.path.Str(), entry.isFolder);
+    } else if (entry.isFolder) {
+      EmptyFolder(entry.path);
+      RemoveDirectoryA(entry.path.Str());
+    } else {
+      DeleteFileA(entry.path.Str());
+    }
+  }
+}
+
+}  // namespace
+
+bool DeleteDirectory(TextRef path) {
+  const char* p = path.p ? path.p : "";
+  while (*p == ' ') ++p;
+  if (!*p) return false;
+  if (p[1] == ':' && (p[2] == 0 || (p[2] == '\\' && p[3] == 0))) return false;
+  Text folder(p);
+  DWORD attributes = GetFileAttributesA(folder.Str());
+  if (IsLink(attributes)) return RemoveLink(folder.Str(), (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+  EmptyFolder(folder);
+  return RemoveDirectoryA(folder.Str()) != 0;
+}
+
+bool DeleteFileAt(TextRef path) {
+  if (!path.p || !*path.p) return false;
+  return DeleteFileA(path.p) != 0;
+}
+
+bool WriteBytesToFile(TextRef path, std::initializer_list<ByteView> values) {
+  if (!path.p || !*path.p) return false;
+  HANDLE file = CreateFileA(path.p, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  for (const ByteView& value : values) {
+    if (value.size == 0 || !value.data) continue;
+    DWORD written = 0;
+    if (!WriteFile(file, value.data, value.size, &written, nullptr) || written != value.size) {
+      CloseHandle(file);
+      return false;
+    }
+  }
+  return CloseHandle(file) != 0;
+}

@@ -1,0 +1,74 @@
+#include "host/process.h"
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+namespace {
+
+bool SameImageName(const char* a, const char* b) {
+  return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a, -1, b, -1) == CSTR_EQUAL;
+}
+
+// The image name of the process, or an empty text when it is not listed.
+Text ImageNameOf(DWORD processId) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return Text();
+  PROCESSENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  Text name;
+  for (BOOL ok = Process32First(snapshot, &entry); ok; ok = Process32Next(snapshot, &entry)) {
+    if (entry.th32ProcessID == processId) {
+      name = BytesToText(entry.szExeFile, sizeof entry.szExeFile);
+      break;
+    }
+  }
+  CloseHandle(snapshot);
+  return name;
+}
+
+DWORD FirstProcessNamed(const char* name) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  DWORD id = 0;
+  for (BOOL ok = Process32First(snapshot, &entry); ok; ok = Process32Next(snapshot, &entry)) {
+    Text exeName = BytesToText(entry.szExeFile, sizeof entry.szExeFile);
+    if (SameImageName(exeName.Str(), name)) {
+      id = entry.th32ProcessID;
+      break;
+    }
+  }
+  CloseHandle(snapshot);
+  return id;
+}
+
+// The owner of a window titled `name`, but only a process that runs under
+// that image name: an unrelated program's window title proves nothing.
+DWORD WindowOwnerNamed(const char* name) {
+  HWND window = FindWindowA(nullptr, name);
+  if (!window) return 0;
+  DWORD id = 0;
+  GetWindowThreadProcessId(window, &id);
+  if (!id) return 0;
+  Text exeName = ImageNameOf(id);
+  return SameImageName(exeName.Str(), name) ? id : 0;
+}
+
+}  // namespace
+
+bool TerminateProcessByName(TextRef name, uint32_t waitMs) {
+  if (!name.p || !*name.p) return false;
+  DWORD id = WindowOwnerNamed(name.p);
+  if (!id) id = FirstProcessNamed(name.p);
+  if (!id) return false;
+  DWORD access = PROCESS_TERMINATE | (waitMs ? SYNCHRONIZE : 0);
+  HANDLE process = OpenProcess(access, FALSE, id);
+  if (!process) return false;
+  bool ended = TerminateProcess(process, 0) != 0;
+  if (ended && waitMs) WaitForSingleObject(process, waitMs);
+  CloseHandle(process);
+  return ended;
+}
+
+int32_t GetUptimeMs() { return static_cast<int32_t>(GetTickCount()); }

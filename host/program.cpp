@@ -1,0 +1,79 @@
+#include "host/program.h"
+
+namespace {
+
+constexpr int kMaxHooks = 8;
+constexpr int kMaxWindows = 4;
+
+struct HostState {
+  Text executableName;
+  Text executableFolder;
+  ExitHook hooks[kMaxHooks];
+  int hookCount;
+  HWND windows[kMaxWindows];
+  int windowCount;
+};
+
+HostState g_host;
+
+// Offset of the last backslash, walking double-byte characters as units so
+// that a trail byte 0x5C is not taken for one; -1 when there is none.
+int LastBackslash(const char* path) {
+  int last = -1;
+  for (int i = 0; path[i];) {
+    if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && path[i + 1]) {
+      i += 2;
+      continue;
+    }
+    if (path[i] == '\\') last = i;
+    ++i;
+  }
+  return last;
+}
+
+}  // namespace
+
+void InitHostServices() {
+  char path[MAX_PATH + 1] = {};
+  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  if (length >= MAX_PATH) length = MAX_PATH - 1;
+  path[length] = 0;
+  int slash = LastBackslash(path);
+  if (slash < 0) {
+    g_host.executableFolder = Text("");
+    g_host.executableName = Text(path);
+    return;
+  }
+  g_host.executableFolder = Text(path, static_cast<size_t>(slash));
+  g_host.executableName = Text(path + slash + 1);
+  // "C:" alone would mean the drive's current folder, not its root.
+  Text folder = (slash == 2 && path[1] == ':') ? JoinText(g_host.executableFolder, "\\")
+                                                : g_host.executableFolder;
+  SetCurrentDirectoryA(folder.Str());
+}
+
+Text GetExecutableName() { return g_host.executableName; }
+
+void RegisterExitHook(ExitHook hook) {
+  for (int i = 0; i < g_host.hookCount; ++i) {
+    if (g_host.hooks[i] == hook) return;
+  }
+  if (g_host.hookCount < kMaxHooks) g_host.hooks[g_host.hookCount++] = hook;
+}
+
+void RegisterProgramWindow(HWND window) {
+  if (g_host.windowCount < kMaxWindows) g_host.windows[g_host.windowCount++] = window;
+}
+
+void ExitProgram(int code) {
+  for (int i = g_host.windowCount - 1; i >= 0; --i) {
+    if (IsWindow(g_host.windows[i])) DestroyWindow(g_host.windows[i]);
+  }
+  g_host.windowCount = 0;
+  int count = g_host.hookCount;
+  g_host.hookCount = 0;
+  for (int i = 0; i < count; ++i) g_host.hooks[i]();
+  g_host.executableName.Release();
+  g_host.executableFolder.Release();
+  ExitProcess(static_cast<UINT>(code));
+}

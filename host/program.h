@@ -1,0 +1,21 @@
+// Start and end of the program: the executable's name and folder, the exit
+// hooks and the one way out.
+#pragma once
+#include <windows.h>
+
+#include "host/text.h"
+
+using ExitHook = void (*)();
+
+// Records the executable's file name and folder and makes that folder the
+// current directory. Called once, before any window exists.
+void InitHostServices();
+// The executable's file name with its extension, without its folder.
+Text GetExecutableName();
+// Appends the hook unless it is already registered.
+void RegisterExitHook(ExitHook hook);
+// A top-level window of the program, destroyed by ExitProgram before the hooks run.
+void RegisterProgramWindow(HWND window);
+// Takes the program's windows down, runs the exit hooks in the order of
+// registration, releases the host's own data and ends the process.
+[[noreturn]] void ExitProgram(int code);

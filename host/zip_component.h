@@ -1,0 +1,29 @@
+// The ZIP component of the main window: a non-visual object that owns a
+// hidden child window and unpacks archives into a folder.
+#pragma once
+#include <windows.h>
+#include <stdint.h>
+
+#include "host/text.h"
+
+class ZIP压缩 {
+ public:
+  // The progress event: percent of entries handled; false asks to stop.
+  using ProgressHandler = bool (*)(void* context, int32_t percent);
+
+  // Creates the component's hidden child window (never shown).
+  bool Create(HWND parent, int left, int top, int width, int height);
+  HWND Window() const { return window_; }
+  void SetProgressHandler(ProgressHandler handler, void* context) {
+    handler_ = handler;
+    context_ = context;
+  }
+  // 1: the walk over the entries ended normally (or a handler stopped it);
+  // 0: failure; -1: refused before any work (no archive, empty destDir).
+  int32_t ExtractZip(TextRef archivePath, TextRef destDir);
+
+ private:
+  HWND window_ = nullptr;
+  ProgressHandler handler_ = nullptr;
+  void* context_ = nullptr;
+};

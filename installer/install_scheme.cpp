@@ -1,0 +1,3 @@
+#include "installer/install_scheme.h"
+
+void InstallScheme() {}

@@ -1,0 +1,271 @@
+#include "installer/main_window.h"
+
+#include "host/messages.h"
+#include "host/program.h"
+#include "installer/install_scheme.h"
+#include "installer/startup_gate.h"
+#include "installer/variant.h"
+
+namespace {
+
+constexpr char kWindowClass[] = "Fb2kConfigInstaller";
+constexpr int kOuterWidth = 567;
+constexpr int kOuterHeight = 421;
+constexpr int kIdDescription = 101;
+constexpr int kIdInstall = 102;
+constexpr int kIdCancel = 103;
+
+struct WindowState {
+  InstallerWindow parts;
+  HFONT descriptionFont;
+  HFONT buttonFont;
+  HWND focusBeforeDeactivation;
+  bool loopRunning;
+};
+
+WindowState g_state;
+
+[[noreturn]] void FailWindow() { ExitProcess(static_cast<UINT>(-1)); }
+
+HFONT CreateControlFont(int height) {
+  LOGFONTA font = {};
+  font.lfHeight = -height;
+  font.lfWeight = FW_NORMAL;
+  font.lfCharSet = DEFAULT_CHARSET;
+  font.lfQuality = PROOF_QUALITY;
+  return CreateFontIndirectA(&font);
+}
+
+HWND CreateControl(DWORD exStyle, const char* className, const char* text, DWORD style, int left,
+                   int top, int width, int height, int id, HFONT font) {
+  HWND control = CreateWindowExA(exStyle, className, text, style, left, top, width, height,
+                                 g_state.parts.window, reinterpret_cast<HMENU>(INT_PTR(id)),
+                                 GetModuleHandleA(nullptr), nullptr);
+  if (!control) FailWindow();
+  SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  return control;
+}
+
+// The controls in focus order.
+int FocusOrder(HWND (&order)[3]) {
+  order[0] = g_state.parts.简介编辑框;
+  order[1] = g_state.parts.安装按钮;
+  order[2] = g_state.parts.取消按钮;
+  return 3;
+}
+
+void MoveFocus(HWND from, bool backward) {
+  HWND order[3];
+  int count = FocusOrder(order);
+  int at = -1;
+  for (int i = 0; i < count; ++i) {
+    if (order[i] == from) at = i;
+  }
+  int next = at < 0 ? (backward ? count - 1 : 0) : (at + (backward ? count - 1 : 1)) % count;
+  SetFocus(order[next]);
+}
+
+void ClickButton(HWND button) {
+  SendMessageA(g_state.parts.window, WM_COMMAND,
+               MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
+
+// Whether the button's text marks `key` (a letter or digit) with "&".
+bool HasAccessKey(HWND button, char key) {
+  char text[64] = {};
+  GetWindowTextA(button, text, sizeof text);
+  for (int i = 0; text[i]; ++i) {
+    if (IsDBCSLeadByte(static_cast<BYTE>(text[i])) && text[i + 1]) {
+      ++i;
+    } else if (text[i] == '&') {
+      if (text[i + 1] == '&') {
+        ++i;
+      } else if (LowerAscii(text[i + 1]) == LowerAscii(key)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+HWND AccessKeyButton(char key) {
+  HWND buttons[2] = {g_state.parts.安装按钮, g_state.parts.取消按钮};
+  for (HWND button : buttons) {
+    if (IsWindowVisible(button) && IsWindowEnabled(button) && HasAccessKey(button, key)) {
+      return button;
+    }
+  }
+  return nullptr;
+}
+
+bool IsOurs(HWND window) {
+  return window && (window == g_state.parts.window || IsChild(g_state.parts.window, window));
+}
+
+void OnCommand(WPARAM wParam) {
+  if (HIWORD(wParam) != BN_CLICKED) return;
+  if (LOWORD(wParam) == kIdInstall) InstallScheme();
+  if (LOWORD(wParam) == kIdCancel) CancelInstall();
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      OnCommand(wParam);
+      return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+      if (reinterpret_cast<HWND>(lParam) == g_state.parts.简介编辑框) {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, RGB(0, 0, 0));
+        SetBkColor(dc, RGB(255, 255, 255));
+        return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+      }
+      break;
+    case WM_ACTIVATE:
+      // Like a dialog: the control that had the focus gets it back.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (IsChild(window, focus)) g_state.focusBeforeDeactivation = focus;
+      } else {
+        HWND focus = g_state.focusBeforeDeactivation;
+        SetFocus(IsWindow(focus) ? focus : g_state.parts.简介编辑框);
+      }
+      return 0;
+    case WM_DESTROY:
+      if (g_state.loopRunning) PostQuitMessage(0);
+      return 0;
+    case WM_NCDESTROY:
+      DeleteObject(g_state.descriptionFont);
+      DeleteObject(g_state.buttonFont);
+      g_state.descriptionFont = g_state.buttonFont = nullptr;
+      break;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+InstallerWindow& MainWindow() { return g_state.parts; }
+
+int EventKeyCode(WPARAM virtualKey) {
+  if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD9) {
+    return static_cast<int>('0' + (virtualKey - VK_NUMPAD0));
+  }
+  if (virtualKey == VK_SUBTRACT) return VK_OEM_MINUS;
+  if (virtualKey == VK_DECIMAL) return VK_OEM_PERIOD;
+  if (virtualKey == VK_DIVIDE) return VK_OEM_2;
+  return static_cast<int>(virtualKey);
+}
+
+int KeyModifiers(WPARAM virtualKey) {
+  int modifiers = 0;
+  if (virtualKey != VK_CONTROL && GetKeyState(VK_CONTROL) < 0) modifiers |= kModifierCtrl;
+  if (virtualKey != VK_SHIFT && GetKeyState(VK_SHIFT) < 0) modifiers |= kModifierShift;
+  if (virtualKey != VK_MENU && GetKeyState(VK_MENU) < 0) modifiers |= kModifierAlt;
+  return modifiers;
+}
+
+void LoadMainWindow() {
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  WNDCLASSEXA windowClass = {};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = WindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = LoadIconA(instance, "DEFAULT_ICON");
+  windowClass.hIconSm = static_cast<HICON>(LoadImageA(instance, "DEFAULT_ICON", IMAGE_ICON,
+                                                      GetSystemMetrics(SM_CXSMICON),
+                                                      GetSystemMetrics(SM_CYSMICON), 0));
+  windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = kWindowClass;
+  if (!RegisterClassExA(&windowClass)) FailWindow();
+
+  int left = (GetSystemMetrics(SM_CXSCREEN) - kOuterWidth) / 2;
+  int top = (GetSystemMetrics(SM_CYSCREEN) - kOuterHeight) / 2;
+  HWND window = CreateWindowExA(0, kWindowClass, "", WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
+                                left, top, kOuterWidth, kOuterHeight, nullptr, nullptr, instance,
+                                nullptr);
+  if (!window) FailWindow();
+  g_state.parts.window = window;
+  RegisterProgramWindow(window);
+  SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+               FALSE);
+
+  g_state.descriptionFont = CreateControlFont(28);
+  g_state.buttonFont = CreateControlFont(33);
+  if (!g_state.descriptionFont || !g_state.buttonFont) FailWindow();
+
+  const DWORD child = WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP;
+  HWND description = CreateControl(
+      WS_EX_CLIENTEDGE, "EDIT", kVariantDescription,
+      child | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_READONLY, 16, 16,
+      536, 288, kIdDescription, g_state.descriptionFont);
+  g_state.parts.简介编辑框 = description;
+  SendMessageA(description, EM_LIMITTEXT, 0, 0);
+  SendMessageA(description, EM_SETSEL, 0, 0);
+  SendMessageA(description, EM_SCROLLCARET, 0, 0);
+
+  const DWORD button = child | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER | BS_MULTILINE;
+  g_state.parts.安装按钮 = CreateControl(0, "BUTTON", "安装(&n)", button, 24, 312, 216, 72,
+                                          kIdInstall, g_state.buttonFont);
+  g_state.parts.取消按钮 = CreateControl(0, "BUTTON", "取消(&q)", button, 312, 312, 216, 72,
+                                          kIdCancel, g_state.buttonFont);
+  ShowWindow(description, SW_SHOWNA);
+  ShowWindow(g_state.parts.安装按钮, SW_SHOWNA);
+  ShowWindow(g_state.parts.取消按钮, SW_SHOWNA);
+  if (!g_state.parts.zip压缩.Create(window, 352, 40, 26, 26)) FailWindow();
+
+  OnWindowCreated();
+
+  if (!IsWindow(window)) return;
+  ShowWindow(window, SW_SHOW);
+  SetFocus(description);
+}
+
+void RunMessageLoop() {
+  g_state.loopRunning = true;
+  if (!IsWindow(g_state.parts.window)) return;
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) HandleThreadMessage(message);
+}
+
+bool PreTranslateKey(const MSG& message) {
+  if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return false;
+  if (!IsOurs(message.hwnd)) return false;
+  WPARAM key = message.wParam;
+  int modifiers = KeyModifiers(key);
+
+  if (key == VK_TAB && (modifiers & ~kModifierShift) == 0) {
+    MoveFocus(GetFocus(), modifiers == kModifierShift);
+    return true;
+  }
+  if (key == VK_ESCAPE && modifiers == 0) {
+    SendMessageA(g_state.parts.window, WM_CLOSE, 0, 0);
+    return true;
+  }
+  bool letterOrDigit = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+  if (letterOrDigit && modifiers == kModifierAlt) {
+    HWND button = AccessKeyButton(static_cast<char>(key));
+    if (button) {
+      ClickButton(button);
+      return true;
+    }
+  }
+  // The focused control's key-down event; only the buttons handle it, and
+  // they never discard the key.
+  if (message.hwnd == g_state.parts.安装按钮) {
+    OnButtonKey(InstallScheme, EventKeyCode(key), modifiers);
+  } else if (message.hwnd == g_state.parts.取消按钮) {
+    OnButtonKey(CancelInstall, EventKeyCode(key), modifiers);
+  }
+  return false;
+}
+
+void OnButtonKey(void (*click)(), int keyCode, int modifiers) {
+  if (modifiers == 0 && keyCode == VK_RETURN) click();
+}
+
+void CancelInstall() { ExitProgram(0); }

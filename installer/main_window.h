@@ -1,0 +1,35 @@
+// The installer's one window: the description, Install and Cancel, the keys.
+#pragma once
+#include <windows.h>
+
+#include "host/zip_component.h"
+
+struct InstallerWindow {
+  HWND window;
+  HWND 简介编辑框;
+  HWND 安装按钮;
+  HWND 取消按钮;
+  ZIP压缩 zip压缩;
+};
+
+// The window's parts; its handles are null before LoadMainWindow.
+InstallerWindow& MainWindow();
+
+// Creates the window hidden, runs the startup gate, shows it. Ends the process
+// with -1 when the window cannot be created.
+void LoadMainWindow();
+// Returns when the window has gone.
+void RunMessageLoop();
+// Tab, Shift+Tab, Esc and the access keys of the window; true when consumed.
+bool PreTranslateKey(const MSG& message);
+// Key-down handler of a button: Enter without modifiers clicks it.
+void OnButtonKey(void (*click)(), int keyCode, int modifiers);
+// The Cancel button.
+[[noreturn]] void CancelInstall();
+
+// Key codes and modifier bits as the key-down event reports them.
+constexpr int kModifierCtrl = 1;
+constexpr int kModifierShift = 2;
+constexpr int kModifierAlt = 4;
+int EventKeyCode(WPARAM virtualKey);
+int KeyModifiers(WPARAM virtualKey);

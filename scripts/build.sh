@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the four installers (dist/*.exe, 32-bit)
+# and their 64-bit twins (dist/x64/*.exe), then starts one under Wine.
+#   --tests    also build the test programs (scripts/test.sh passes it)
+#   --no-demo  do not start an installer afterwards
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${FB2K_BUILD:-$root/build}"
+dist="${FB2K_DIST:-$root/dist}"
+tests=OFF
+demo=1
+for arg in "$@"; do
+  case "$arg" in
+    --tests) tests=ON ;;
+    --no-demo) demo=0 ;;
+    *) echo "build.sh: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
+
+"$root/scripts/setup.sh"
+
+jobs=$(nproc)
+cmake -S "$root/tools" -B "$build/host" -G Ninja -DFB2K_E2E=$tests >/dev/null
+cmake --build "$build/host" -j "$jobs"
+
+for target in i686 x86_64; do
+  out="$dist"
+  [ $target = x86_64 ] && out="$dist/x64"
+  with_tests=OFF
+  [ $target = x86_64 ] && with_tests=$tests
+  cmake -S "$root" -B "$build/$target" -G Ninja \
+    --toolchain "$root/cmake/toolchain-$target-w64-mingw32.cmake" \
+    -DFB2K_HOST_TOOLS="$build/host" -DFB2K_DIST="$out" -DFB2K_TESTS=$with_tests \
+    -DFB2K_DEPS="${FB2K_DEPS:-$root/.deps}" >/dev/null
+  cmake --build "$build/$target" -j "$jobs"
+done
+
+echo "built:"
+ls -l "$dist"/*.exe "$dist"/x64/*.exe | awk '{print "  " $5 "\t" $9}'
+
+if [ $demo = 1 ]; then
+  exec "$root/scripts/demo.sh"
+fi

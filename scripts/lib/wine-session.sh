@@ -1,0 +1,68 @@
+# Sourced by the scripts that run Windows programs: a Wine prefix with code
+# page 936, a private Xvfb display with a window manager, and a persistent
+# wineserver. Everything started here is stopped by wine_session_stop.
+#
+#   wine_session_start <prefix folder> [fresh]
+#   wine_run <program.exe> [args...]      # wine64, without root's file-access override
+#   wine_session_stop
+
+WINE64=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver64
+# Root ignores missing write bits; without these capabilities Wine's
+# read-only files behave as on Windows.
+WINE_PRIV=(setpriv --bounding-set=-dac_override,-dac_read_search)
+
+_wine_session_pids=()
+
+_free_display() {
+  local n
+  for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      echo ":$n"
+      return 0
+    fi
+  done
+  return 1
+}
+
+wine_session_start() {
+  local prefix=$1 fresh=${2:-}
+  export LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX=$prefix
+  if [ "$fresh" = fresh ]; then rm -rf "$prefix"; fi
+  mkdir -p "$(dirname "$prefix")"
+
+  if [ -z "${FB2K_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
+    DISPLAY=$(_free_display) || { echo "no free X display" >&2; return 1; }
+    export DISPLAY
+    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    _wine_session_pids+=($!)
+    local i
+    for i in $(seq 1 100); do
+      xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 && break
+      sleep 0.05
+    done
+    openbox --sm-disable >/dev/null 2>&1 &
+    _wine_session_pids+=($!)
+  fi
+
+  "${WINE_PRIV[@]}" "$WINESERVER" -p
+  "${WINE_PRIV[@]}" "$WINE64" wineboot -i >/dev/null 2>&1 || true
+}
+
+wine_run() {
+  "${WINE_PRIV[@]}" "$WINE64" "$@"
+}
+
+wine_session_stop() {
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+  local pid
+  for pid in "${_wine_session_pids[@]}"; do
+    kill "$pid" >/dev/null 2>&1 || true
+  done
+  for pid in "${_wine_session_pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  _wine_session_pids=()
+}

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Installs everything the build and the tests need on Debian 12, as root.
+# Idempotent: a second run only checks and returns quickly.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+deps="${FB2K_DEPS:-$here/.deps}"
+
+need_root() {
+  if [ "$(id -u)" != 0 ]; then
+    echo "setup: run as root (apt-get is needed)" >&2
+    exit 1
+  fi
+}
+
+packages=(
+  cmake make ninja-build
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+  gcc-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix
+  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+  libz-mingw-w64-dev
+  wine64
+  xvfb xdotool openbox x11-utils imagemagick
+  locales fonts-wqy-microhei
+  googletest
+  dpkg-dev util-linux zlib1g-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  [ -n "$p" ] || continue
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+sources_file=/etc/apt/sources.list.d/fb2k-deb-src.sources
+have_src=0
+grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ 2>/dev/null && have_src=1
+grep -qs '^deb-src ' /etc/apt/sources.list 2>/dev/null && have_src=1
+
+if [ ${#missing[@]} -gt 0 ] || [ $have_src = 0 ]; then
+  need_root
+  if [ $have_src = 0 ]; then
+    cat > "$sources_file" <<'SRC'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+  fi
+  apt-get update -qq
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+fi
+
+# A generated zh_CN.UTF-8 locale: Wine then uses code page 936 and decodes
+# non-ASCII Linux file names and X window titles correctly.
+if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
+  need_root
+  sed -i 's/^# *\(zh_CN.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' >> /etc/locale.gen
+  locale-gen >/dev/null
+fi
+
+# minizip from zlib's contrib, taken from Debian's zlib source package and
+# compiled with both mingw toolchains.
+mkdir -p "$deps"
+if [ ! -f "$deps/minizip/x86_64-w64-mingw32/libminizip.a" ] || [ ! -f "$deps/minizip/i686-w64-mingw32/libminizip.a" ]; then
+  src="$deps/zlib-src"
+  if [ ! -d "$src/contrib/minizip" ]; then
+    rm -rf "$deps/dl" && mkdir -p "$deps/dl"
+    (cd "$deps/dl" && apt-get source --download-only -qq zlib >/dev/null && dpkg-source -x --no-check ./zlib_*.dsc x >/dev/null)
+    rm -rf "$src" && mv "$deps/dl/x" "$src" && rm -rf "$deps/dl"
+  fi
+  mkdir -p "$deps/minizip/include/minizip"
+  cp "$src"/contrib/minizip/{unzip.h,zip.h,ioapi.h,iowin32.h} "$deps/minizip/include/minizip/"
+  for triplet in x86_64-w64-mingw32 i686-w64-mingw32; do
+    out="$deps/minizip/$triplet"
+    rm -rf "$out/obj" && mkdir -p "$out/obj"
+    for f in unzip ioapi iowin32 zip; do
+      "$triplet-gcc-posix" -Os -ffunction-sections -fdata-sections -fno-ident \
+        -I"$src" -c "$src/contrib/minizip/$f.c" -o "$out/obj/$f.o"
+    done
+    rm -f "$out/libminizip.a"
+    "$triplet-ar" rcsD "$out/libminizip.a" "$out"/obj/*.o
+  done
+fi
+
+echo "setup: ready (deps in $deps)"

@@ -1,0 +1,1 @@
+// Filled by the process, window and instance utilities.
