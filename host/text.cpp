@@ -280,12 +280,31 @@ Bytes BlankBytes(int count) {
 
 Text GetEnvironmentText(TextRef name) {
   if (Length(name.p) == 0) return Text();
-  DWORD needed = GetEnvironmentVariableA(name.p, nullptr, 0);
-  if (needed <= 1) return Text();
-  Text buffer = BlankText(static_cast<int>(needed));
-  DWORD got = GetEnvironmentVariableA(name.p, buffer.Buffer(), needed);
-  if (got == 0 || got >= needed) return Text();
-  return NonEmpty(buffer.Str(), got);
+  // Through the UTF-16 forms: Wine's GetEnvironmentVariableA counts UTF-16
+  // units instead of bytes and cuts values with double-byte characters short.
+  int nameUnits = MultiByteToWideChar(CP_ACP, 0, name.p, -1, nullptr, 0);
+  if (nameUnits <= 0) return Text();
+  wchar_t* wideName = static_cast<wchar_t*>(AllocBlock(sizeof(wchar_t) * nameUnits));
+  MultiByteToWideChar(CP_ACP, 0, name.p, -1, wideName, nameUnits);
+  Text value;
+  DWORD needed = GetEnvironmentVariableW(wideName, nullptr, 0);
+  if (needed > 1) {
+    wchar_t* wide = static_cast<wchar_t*>(AllocBlock(sizeof(wchar_t) * needed));
+    DWORD got = GetEnvironmentVariableW(wideName, wide, needed);
+    if (got > 0 && got < needed) {
+      int units = static_cast<int>(got);
+      int bytes = WideCharToMultiByte(CP_ACP, 0, wide, units, nullptr, 0, nullptr, nullptr);
+      if (bytes > 0) {
+        char* out = static_cast<char*>(AllocBlock(static_cast<size_t>(bytes) + 1));
+        WideCharToMultiByte(CP_ACP, 0, wide, units, out, bytes, nullptr, nullptr);
+        out[bytes] = 0;
+        value = Text::Adopt(out);
+      }
+    }
+    FreeBlock(wide);
+  }
+  FreeBlock(wideName);
+  return value;
 }
 
 int BitAnd(int a, int b) { return a & b; }
