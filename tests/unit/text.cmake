@@ -1,0 +1,2 @@
+# The text services of host/text.h: one table of cases per operation.
+fb2k_add_gtest(text_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_test.cpp LIBS fb2k_host)
