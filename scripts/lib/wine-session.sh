@@ -31,7 +31,7 @@ wine_session_start() {
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEPREFIX=$prefix
   if [ "$fresh" = fresh ]; then rm -rf "$prefix"; fi
-  mkdir -p "$(dirname "$prefix")"
+  mkdir -p "$prefix"
 
   if [ -z "${FB2K_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
     DISPLAY=$(_free_display) || { echo "no free X display" >&2; return 1; }
@@ -43,12 +43,20 @@ wine_session_start() {
       xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 && break
       sleep 0.05
     done
-    openbox --sm-disable >/dev/null 2>&1 &
+    # No window-manager key bindings: keys such as Alt+F4 reach the programs
+    # as they do on Windows.
+    local rc="$prefix.openbox-rc.xml"
+    printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+      '<openbox_config xmlns="http://openbox.org/3.4/rc"><keyboard/><mouse/></openbox_config>' >"$rc"
+    openbox --sm-disable --config-file "$rc" >/dev/null 2>&1 &
     _wine_session_pids+=($!)
   fi
 
   "${WINE_PRIV[@]}" "$WINESERVER" -p
   "${WINE_PRIV[@]}" "$WINE64" wineboot -i >/dev/null 2>&1 || true
+  # Wine draws the windows' frames itself, close box included, as Windows does.
+  "${WINE_PRIV[@]}" "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f \
+    >/dev/null 2>&1 || true
 }
 
 wine_run() {

@@ -1,0 +1,307 @@
+#include "e2e_support.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace e2e {
+namespace {
+
+const char* const kWine = "/usr/lib/wine/wine64";
+
+std::string Env(const char* name) {
+  const char* value = getenv(name);
+  if (!value || !*value) {
+    fprintf(stderr, "e2e: %s is not set (run the suite through scripts/test.sh)\n", name);
+    exit(2);
+  }
+  return value;
+}
+
+// Wine processes run without root's file-access override, so that read-only
+// files behave as on Windows.
+std::vector<std::string> WineCommand(const std::string& exe, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"setpriv", "--bounding-set=-dac_override,-dac_read_search",
+                                   kWine, exe};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(stdoutFd >= 0 ? stdoutFd : null, 1);
+    dup2(null, 2);
+    std::vector<char*> raw;
+    for (const std::string& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
+    raw.push_back(nullptr);
+    execvp(raw[0], raw.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+void SleepMs(int ms) {
+  timespec t = {ms / 1000, (ms % 1000) * 1000000L};
+  nanosleep(&t, nullptr);
+}
+
+long long NowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+}
+
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      char c = s[++i];
+      out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+Record ParseRecord(const std::string& line) {
+  Record record;
+  size_t start = 0;
+  while (start <= line.size()) {
+    size_t end = line.find('\t', start);
+    if (end == std::string::npos) end = line.size();
+    std::string field = line.substr(start, end - start);
+    size_t eq = field.find('=');
+    if (eq != std::string::npos) record[field.substr(0, eq)] = Unescape(field.substr(eq + 1));
+    start = end + 1;
+  }
+  return record;
+}
+
+}  // namespace
+
+const Paths& GetPaths() {
+  static Paths paths = [] {
+    Paths p;
+    p.root = Env("FB2K_ROOT");
+    p.dist = Env("FB2K_DIST") + "/x64";
+    p.helpers = Env("FB2K_BUILD") + "/x86_64/tests/helpers";
+    p.prefix = Env("WINEPREFIX");
+    p.scratch = p.prefix + "/drive_c/e2e";
+    return p;
+  }();
+  static bool foldersKnown = false;
+  if (!foldersKnown) {
+    foldersKnown = true;
+    std::vector<Record> folders = Probe({"folders"});
+    if (!folders.empty()) {
+      paths.appData = UnixPath(folders[0]["appdata"]);
+      paths.temp = UnixPath(folders[0]["temp"]);
+    }
+  }
+  return paths;
+}
+
+WineProcess::WineProcess(const std::string& exe, const std::vector<std::string>& args)
+    : pid_(Spawn(WineCommand(exe, args), -1)) {}
+
+WineProcess::~WineProcess() { Kill(); }
+
+bool WineProcess::Running() {
+  if (status_ || pid_ <= 0) return false;
+  int raw = 0;
+  pid_t done = waitpid(pid_, &raw, WNOHANG);
+  if (done == pid_) {
+    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return false;
+  }
+  return true;
+}
+
+std::optional<int> WineProcess::WaitExit(int timeoutMs) {
+  long long end = NowMs() + timeoutMs;
+  while (Running()) {
+    if (NowMs() > end) return std::nullopt;
+    SleepMs(20);
+  }
+  return status_;
+}
+
+void WineProcess::Kill() {
+  if (Running()) {
+    kill(pid_, SIGKILL);
+    WaitExit(10000);
+  }
+}
+
+int RunCommand(const std::vector<std::string>& argv, std::string* out) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return -1;
+  pid_t pid = Spawn(argv, pipeFds[1]);
+  close(pipeFds[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, buffer + n);
+  close(pipeFds[0]);
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  if (out) *out = text;
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+std::vector<Record> Probe(const std::vector<std::string>& args) {
+  std::string out;
+  RunCommand(WineCommand(GetPaths().helpers + "/probe.exe", args), &out);
+  std::vector<Record> records;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) records.push_back(ParseRecord(line));
+  }
+  return records;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs, int stepMs) {
+  long long end = NowMs() + timeoutMs;
+  for (;;) {
+    if (done()) return true;
+    if (NowMs() > end) return false;
+    SleepMs(stepMs);
+  }
+}
+
+void PressKeys(const std::string& keys) {
+  std::vector<std::string> argv = {"xdotool", "key", "--delay", "60"};
+  std::vector<std::string> names;
+  std::istringstream split(keys);
+  std::string key;
+  while (split >> key) names.push_back(key);
+  argv.insert(argv.end(), names.begin(), names.end());
+  if (RunCommand(argv) != 0) {
+    // The key destroyed its window before its release arrived; without an
+    // explicit release the X server keeps it held.
+    std::vector<std::string> up = {"xdotool", "keyup"};
+    for (const std::string& name : names) {
+      std::istringstream parts(name);
+      std::string part;
+      while (std::getline(parts, part, '+')) up.push_back(part);
+    }
+    RunCommand(up);
+  }
+  SleepMs(150);
+}
+
+void ClickAt(int x, int y) {
+  RunCommand({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+  RunCommand({"xdotool", "click", "1"});
+}
+
+std::vector<Record> VisibleWindows(const std::string& className) {
+  std::vector<Record> found;
+  for (const Record& r : Probe({"windows"})) {
+    auto it = r.find("class");
+    if (it != r.end() && it->second == className) found.push_back(r);
+  }
+  return found;
+}
+
+std::optional<Record> WaitForWindow(const std::string& className, int timeoutMs) {
+  std::optional<Record> found;
+  WaitUntil(
+      [&] {
+        std::vector<Record> windows = VisibleWindows(className);
+        if (windows.empty()) return false;
+        found = windows[0];
+        return true;
+      },
+      timeoutMs, 150);
+  return found;
+}
+
+std::vector<Record> MessageBoxes() { return VisibleWindows("#32770"); }
+
+std::optional<Record> WaitForMessageBox(int timeoutMs) { return WaitForWindow("#32770", timeoutMs); }
+
+void PressOk(const Record& box) { Probe({"press", box.at("hwnd")}); }
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void RemoveTree(const std::string& path) {
+  if (!PathExists(path)) return;
+  RunCommand({"chmod", "-R", "u+w", path});
+  RunCommand({"rm", "-rf", path});
+}
+
+void MakeDirs(const std::string& path) { RunCommand({"mkdir", "-p", path}); }
+
+void CopyFile(const std::string& from, const std::string& to) {
+  RunCommand({"cp", "-f", from, to});
+}
+
+std::vector<std::string> ListFolder(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return names;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string UnixPath(const std::string& windowsPath) {
+  if (windowsPath.size() < 2 || windowsPath[1] != ':') return windowsPath;
+  char drive = static_cast<char>(tolower(static_cast<unsigned char>(windowsPath[0])));
+  std::string rest = windowsPath.substr(2);
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  while (rest.size() > 1 && rest.back() == '/') rest.pop_back();
+  if (drive == 'z') return rest.empty() ? "/" : rest;
+  return GetPaths().prefix + "/drive_" + drive + rest;
+}
+
+std::string WindowsPath(const std::string& unixPath) {
+  std::string drive_c = GetPaths().prefix + "/drive_c";
+  std::string out;
+  if (unixPath.compare(0, drive_c.size(), drive_c) == 0) {
+    out = "C:" + unixPath.substr(drive_c.size());
+  } else {
+    out = "Z:" + unixPath;
+  }
+  std::replace(out.begin(), out.end(), '/', '\\');
+  return out;
+}
+
+}  // namespace e2e

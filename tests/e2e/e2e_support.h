@@ -1,0 +1,84 @@
+// What the end-to-end tests use to act as a user: start Windows programs under
+// wine64, press keys with xdotool, read windows with probe.exe, and look at
+// the files that Wine keeps under the prefix.
+#pragma once
+#include <sys/types.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// One line of probe output: its key=value fields, texts unescaped (UTF-8).
+using Record = std::map<std::string, std::string>;
+
+struct Paths {
+  std::string root;       // the source tree
+  std::string dist;       // the 64-bit twins: <dist>/<name>-installer.exe
+  std::string helpers;    // probe.exe, fakeplayer.exe
+  std::string prefix;     // WINEPREFIX
+  std::string appData;    // the Wine user's application-data folder
+  std::string temp;       // the Wine user's temporary folder
+  std::string scratch;    // a folder of this test run (inside drive_c)
+};
+const Paths& GetPaths();
+
+// A Windows program started under wine64. Killed if still running when the
+// object goes.
+class WineProcess {
+ public:
+  WineProcess(const std::string& exe, const std::vector<std::string>& args = {});
+  ~WineProcess();
+  WineProcess(const WineProcess&) = delete;
+  WineProcess& operator=(const WineProcess&) = delete;
+  // The exit code (0 to 255 as Linux reports it), or nothing on time-out.
+  std::optional<int> WaitExit(int timeoutMs);
+  bool Running();
+  void Kill();
+  pid_t Pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Runs a command to its end; returns its exit status and standard output.
+int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr);
+// Runs probe.exe with the arguments; its records.
+std::vector<Record> Probe(const std::vector<std::string>& args);
+// Polls until the predicate holds or the time is up; the last answer.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs, int stepMs = 100);
+
+// Keys as a user presses them, to the focused X window (xdotool key syntax).
+void PressKeys(const std::string& keys);
+void ClickAt(int x, int y);
+
+// Visible top-level windows of a class (Win32 class name).
+std::vector<Record> VisibleWindows(const std::string& className);
+// Waits for a visible top-level window of the class; its record.
+std::optional<Record> WaitForWindow(const std::string& className, int timeoutMs);
+// Message boxes on screen, oldest first as the system lists them.
+std::vector<Record> MessageBoxes();
+std::optional<Record> WaitForMessageBox(int timeoutMs);
+// Closes a message box with its OK button.
+void PressOk(const Record& box);
+
+// Files under the prefix.
+bool PathExists(const std::string& path);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+void RemoveTree(const std::string& path);
+void MakeDirs(const std::string& path);
+void CopyFile(const std::string& from, const std::string& to);
+// Names in a folder (UTF-8, as Wine stores them), sorted; "." entries excluded.
+std::vector<std::string> ListFolder(const std::string& path);
+
+// The Unix path of a Windows path inside the prefix (C:\... or Z:\...).
+std::string UnixPath(const std::string& windowsPath);
+// The Windows path of a Unix path (Z: maps the Unix root).
+std::string WindowsPath(const std::string& unixPath);
+
+}  // namespace e2e

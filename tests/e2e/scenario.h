@@ -1,0 +1,69 @@
+// Building blocks of the end-to-end scenarios: a stand-in player, the
+// profile folders, an installer run, and the schemes' own texts.
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "e2e_support.h"
+
+namespace e2e {
+
+constexpr char kInstallerClass[] = "Fb2kConfigInstaller";
+constexpr char kPlayerClass[] = "Fb2kFakePlayer";
+constexpr int kStartTimeoutMs = 30000;
+constexpr int kExitTimeoutMs = 20000;
+
+// A scheme as its folder in variants/ describes it.
+struct Scheme {
+  std::string folder;       // brisko
+  std::string name;         // Brisko
+  std::string description;  // UTF-8, CR LF line breaks, as the window shows it
+};
+Scheme LoadScheme(const std::string& folder);
+std::string InstallerPath(const std::string& folder);
+
+// The stand-in player, started from <folder>/<imageName> (a copy of fakeplayer.exe).
+class Player {
+ public:
+  Player(const std::string& folder, const std::string& imageName = "foobar2000.exe",
+         const std::vector<std::string>& args = {});
+  bool Running() { return process_->Running(); }
+  std::optional<int> WaitExit(int timeoutMs) { return process_->WaitExit(timeoutMs); }
+  const std::string& Folder() const { return folder_; }
+
+ private:
+  std::string folder_;
+  std::unique_ptr<WineProcess> process_;
+};
+
+// The per-user folder foobar2000 (AppData\Roaming\foobar2000), Unix path.
+std::string PerUserFolder();
+
+// One installer process and its main window.
+class InstallerRun {
+ public:
+  explicit InstallerRun(const std::string& folder);
+  // Waits for the visible main window; false when it does not come.
+  bool WaitForWindow();
+  const Record& Window() const { return window_; }
+  std::string Hwnd() const { return window_.at("hwnd"); }
+  Record Focus();
+  // The control id that has the focus (0 when none of ours).
+  int FocusedId();
+  std::optional<int> WaitExit(int timeoutMs = kExitTimeoutMs) { return process_.WaitExit(timeoutMs); }
+  bool Running() { return process_.Running(); }
+  // Makes the window the X server's active one, so that keys reach it.
+  void Activate();
+
+ private:
+  WineProcess process_;
+  Record window_;
+};
+
+// Control ids of the installer's window.
+constexpr int kIdDescription = 101;
+constexpr int kIdInstall = 102;
+constexpr int kIdCancel = 103;
+
+}  // namespace e2e

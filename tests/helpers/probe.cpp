@@ -1,0 +1,284 @@
+// Reads the windows of other processes for the end-to-end suite, which runs
+// natively and cannot call Win32 itself. Prints one record per line, fields
+// as key=value separated by tabs, texts in UTF-8 with \t \n \r \\ escaped.
+//
+//   probe windows [--all]        top-level windows (visible ones unless --all);
+//                                message boxes ("#32770") also give text= and buttons=
+//   probe children HWND          the window's child windows
+//   probe focus HWND             focus and activation of the window's thread
+//   probe edit HWND              an edit control's text, selection, first visible line
+//   probe closebox HWND          a screen point on the window's close box
+//   probe press HWND [ID]        posts WM_COMMAND ID (default IDOK) to a dialog
+//   probe event NAME             exists=1 when a named event of that name exists
+//   probe folders                appdata= and temp= as the Windows API reports them
+#include <windows.h>
+#include <shlobj.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr,
+                              0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], n,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::wstring Wide(const char* utf8) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+  std::wstring out(static_cast<size_t>(n > 0 ? n - 1 : 0), L'\0');
+  if (n > 1) MultiByteToWideChar(CP_UTF8, 0, utf8, -1, &out[0], n);
+  return out;
+}
+
+std::string Escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// WM_GETTEXT across processes without hanging on a busy window.
+std::wstring TextOf(HWND window) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) {
+    return std::wstring();
+  }
+  std::vector<wchar_t> buffer(length + 2, L'\0');
+  DWORD_PTR got = 0;
+  SendMessageTimeoutW(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
+                      SMTO_ABORTIFHUNG, 2000, &got);
+  return std::wstring(buffer.data());
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+std::string Hex(unsigned long long value) {
+  char text[32];
+  snprintf(text, sizeof text, "0x%llx", value);
+  return text;
+}
+
+std::string HandleText(HWND window) {
+  return Hex(static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
+}
+
+HWND ParseHandle(const char* text) {
+  return reinterpret_cast<HWND>(static_cast<UINT_PTR>(strtoull(text, nullptr, 0)));
+}
+
+std::string RectText(const RECT& r) {
+  char text[96];
+  snprintf(text, sizeof text, "%ld,%ld,%ld,%ld", r.left, r.top, r.right, r.bottom);
+  return text;
+}
+
+void Field(std::string& line, const char* key, const std::string& value) {
+  if (!line.empty()) line += '\t';
+  line += key;
+  line += '=';
+  line += value;
+}
+
+void Field(std::string& line, const char* key, long long value) {
+  Field(line, key, std::to_string(value));
+}
+
+void Emit(const std::string& line) {
+  fwrite(line.data(), 1, line.size(), stdout);
+  fputc('\n', stdout);
+}
+
+// A message box's text, its visible buttons as id:text, and whether it shows an icon.
+void DescribeBox(HWND box, std::string& line) {
+  std::string buttons;
+  HWND child = nullptr;
+  while ((child = FindWindowExW(box, child, nullptr, nullptr)) != nullptr) {
+    int id = GetDlgCtrlID(child);
+    std::wstring cls = ClassOf(child);
+    if (id == 0xFFFF) Field(line, "text", Escape(Utf8(TextOf(child))));
+    if (_wcsicmp(cls.c_str(), L"Button") == 0 && IsWindowVisible(child)) {
+      if (!buttons.empty()) buttons += '|';
+      buttons += std::to_string(id) + ":" + Escape(Utf8(TextOf(child)));
+    }
+    if (_wcsicmp(cls.c_str(), L"Static") == 0 &&
+        (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+      Field(line, "iconshown", IsWindowVisible(child) ? 1 : 0);
+    }
+  }
+  Field(line, "buttons", buttons);
+}
+
+BOOL CALLBACK ListWindow(HWND window, LPARAM all) {
+  if (!all && !IsWindowVisible(window)) return TRUE;
+  DWORD pid = 0;
+  DWORD tid = GetWindowThreadProcessId(window, &pid);
+  RECT rect = {};
+  GetWindowRect(window, &rect);
+  std::string line;
+  std::wstring cls = ClassOf(window);
+  wchar_t title[512] = {};
+  GetWindowTextW(window, title, 512);
+  Field(line, "hwnd", HandleText(window));
+  Field(line, "pid", pid);
+  Field(line, "tid", tid);
+  Field(line, "class", Escape(Utf8(cls)));
+  Field(line, "title", Escape(Utf8(title)));
+  Field(line, "visible", IsWindowVisible(window) ? 1 : 0);
+  Field(line, "enabled", IsWindowEnabled(window) ? 1 : 0);
+  Field(line, "rect", RectText(rect));
+  Field(line, "style", Hex(static_cast<ULONG>(GetWindowLongW(window, GWL_STYLE))));
+  Field(line, "exstyle", Hex(static_cast<ULONG>(GetWindowLongW(window, GWL_EXSTYLE))));
+  Field(line, "owner", HandleText(GetWindow(window, GW_OWNER)));
+  Field(line, "topmost", (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0);
+  Field(line, "iconic", IsIconic(window) ? 1 : 0);
+  Field(line, "foreground", GetForegroundWindow() == window ? 1 : 0);
+  if (cls == L"#32770") DescribeBox(window, line);
+  Emit(line);
+  return TRUE;
+}
+
+int Windows(bool all) {
+  EnumWindows(ListWindow, all ? 1 : 0);
+  return 0;
+}
+
+int Children(HWND parent) {
+  HWND child = nullptr;
+  while ((child = FindWindowExW(parent, child, nullptr, nullptr)) != nullptr) {
+    RECT rect = {};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    std::string line;
+    Field(line, "hwnd", HandleText(child));
+    Field(line, "id", GetDlgCtrlID(child));
+    Field(line, "class", Escape(Utf8(ClassOf(child))));
+    Field(line, "text", Escape(Utf8(TextOf(child))));
+    Field(line, "rect", RectText(rect));
+    Field(line, "style", Hex(static_cast<ULONG>(GetWindowLongW(child, GWL_STYLE))));
+    Field(line, "exstyle", Hex(static_cast<ULONG>(GetWindowLongW(child, GWL_EXSTYLE))));
+    Field(line, "visible", IsWindowVisible(child) ? 1 : 0);
+    Field(line, "enabled", IsWindowEnabled(child) ? 1 : 0);
+    Emit(line);
+  }
+  return 0;
+}
+
+int Focus(HWND window) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  DWORD tid = GetWindowThreadProcessId(window, nullptr);
+  if (!GetGUIThreadInfo(tid, &info)) return 1;
+  std::string line;
+  Field(line, "focus", HandleText(info.hwndFocus));
+  Field(line, "focusid", info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0);
+  Field(line, "focusclass", Escape(Utf8(info.hwndFocus ? ClassOf(info.hwndFocus) : L"")));
+  Field(line, "active", HandleText(info.hwndActive));
+  Field(line, "foreground", HandleText(GetForegroundWindow()));
+  Emit(line);
+  return 0;
+}
+
+int Edit(HWND edit) {
+  DWORD_PTR start = 0, end = 0, first = 0, lines = 0;
+  DWORD from = 0, to = 0;
+  SendMessageTimeoutW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                      reinterpret_cast<LPARAM>(&to), SMTO_ABORTIFHUNG, 2000, &start);
+  SendMessageTimeoutW(edit, EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_ABORTIFHUNG, 2000, &first);
+  SendMessageTimeoutW(edit, EM_GETLINECOUNT, 0, 0, SMTO_ABORTIFHUNG, 2000, &lines);
+  SendMessageTimeoutW(edit, EM_GETLIMITTEXT, 0, 0, SMTO_ABORTIFHUNG, 2000, &end);
+  std::string line;
+  Field(line, "selstart", from);
+  Field(line, "selend", to);
+  Field(line, "firstline", static_cast<long long>(first));
+  Field(line, "lines", static_cast<long long>(lines));
+  Field(line, "limit", static_cast<long long>(end));
+  Field(line, "text", Escape(Utf8(TextOf(edit))));
+  Emit(line);
+  return 0;
+}
+
+int CloseBox(HWND window) {
+  RECT rect = {};
+  GetWindowRect(window, &rect);
+  // Search the caption band from the right for the point that hit-tests as the close box.
+  for (int y = rect.top + 2; y < rect.top + 60 && y < rect.bottom; y += 2) {
+    for (int x = rect.right - 2; x > rect.right - 80 && x > rect.left; x -= 2) {
+      DWORD_PTR hit = 0;
+      SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 2000,
+                          &hit);
+      if (hit == HTCLOSE) {
+        std::string line;
+        Field(line, "x", x);
+        Field(line, "y", y);
+        Emit(line);
+        return 0;
+      }
+    }
+  }
+  return 1;
+}
+
+int Press(HWND dialog, int id) {
+  return PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0) ? 0 : 1;
+}
+
+int Event(const char* nameUtf8) {
+  HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, Wide(nameUtf8).c_str());
+  std::string line;
+  Field(line, "exists", event ? 1 : 0);
+  Emit(line);
+  if (event) CloseHandle(event);
+  return 0;
+}
+
+int Folders() {
+  wchar_t appData[MAX_PATH] = {};
+  wchar_t temp[MAX_PATH + 1] = {};
+  SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, FALSE);
+  GetTempPathW(MAX_PATH, temp);
+  std::string line;
+  Field(line, "appdata", Escape(Utf8(appData)));
+  Field(line, "temp", Escape(Utf8(temp)));
+  Emit(line);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  const char* command = argv[1];
+  int result = 2;
+  if (!strcmp(command, "windows")) result = Windows(argc > 2 && !strcmp(argv[2], "--all"));
+  else if (!strcmp(command, "children") && argc > 2) result = Children(ParseHandle(argv[2]));
+  else if (!strcmp(command, "focus") && argc > 2) result = Focus(ParseHandle(argv[2]));
+  else if (!strcmp(command, "edit") && argc > 2) result = Edit(ParseHandle(argv[2]));
+  else if (!strcmp(command, "closebox") && argc > 2) result = CloseBox(ParseHandle(argv[2]));
+  else if (!strcmp(command, "press") && argc > 2)
+    result = Press(ParseHandle(argv[2]), argc > 3 ? atoi(argv[3]) : IDOK);
+  else if (!strcmp(command, "event") && argc > 2) result = Event(argv[2]);
+  else if (!strcmp(command, "folders")) result = Folders();
+  fflush(stdout);
+  return result;
+}
