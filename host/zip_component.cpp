@@ -1,10 +1,84 @@
 #include "host/zip_component.h"
 
+#include "host/zip_paths.h"
+#include "host/zip_reader.h"
+
+namespace {
+
+// State of one ExtractZip call; nothing of it outlives the call.
+struct Progress {
+  int32_t total = 0;
+  int32_t done = 0;
+  bool stopRequested = false;
+};
+
+int32_t Percent(const Progress& progress) {
+  if (progress.total <= 0) return 100;
+  // Rounded to double at each step (x87 would otherwise keep 80 bits), so
+  // that 29 of 50 gives 57 on every target.
+  volatile double share = static_cast<double>(progress.done) / progress.total;
+  volatile double percent = share * 100.0;
+  return static_cast<int32_t>(percent);
+}
+
+}  // namespace
+
 bool ZIP压缩::Create(HWND parent, int left, int top, int width, int height) {
   window_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_CLIPSIBLINGS | WS_BORDER, left, top,
                             width, height, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
   return window_ != nullptr;
 }
 
-// Placeholder until the extraction lands: refuses like an empty destination.
-int32_t ZIP压缩::ExtractZip(TextRef, TextRef) { return -1; }
+int32_t ZIP压缩::ExtractZip(TextRef archivePath, TextRef destDir) {
+  Progress progress;
+  auto raise = [&] {
+    if (!handler_ || !IsWindow(window_)) return;
+    bool goOn = handler_(context_, Percent(progress));
+    if (!goOn && IsWindow(window_)) progress.stopRequested = true;
+  };
+
+  ZipReader* reader = nullptr;
+  int32_t result = 1;
+  if (TextLength(archivePath) == 0 || TextLength(destDir) == 0 || !PathExists(archivePath)) {
+    result = -1;
+  } else if (!PathExists(destDir) && !EnsureDirectoryLevels(destDir)) {
+    result = 0;
+  } else if (!IsZipHead(archivePath)) {
+    result = 0;
+  } else if (!(reader = OpenZipReader(archivePath, destDir))) {
+    result = 0;
+  } else if ((progress.total = CountEntries(reader)) < 0) {
+    // No structure, or an entry that must not be written: nothing is.
+    progress.total = 0;
+    result = 0;
+  } else {
+    for (int32_t index = 0;; ++index) {
+      const ZipEntryInfo* info = GetEntryInfo(reader, index);
+      if (!info) break;
+      Text path = EntryPath(destDir, info->name);
+      if (IsDirectoryEntry(*info)) {
+        if (!PathExists(path) && !EnsureDirectoryLevels(path)) {
+          result = 0;
+          break;
+        }
+      } else {
+        if (!ExtractEntryToFile(reader, index, path)) {
+          result = 0;
+          break;
+        }
+        SetFileAttributesA(path.Ptr(), FILE_ATTRIBUTE_NORMAL);
+      }
+      progress.done = index;
+      raise();
+      if (progress.stopRequested) {
+        CloseZipReader(reader);
+        return 1;
+      }
+    }
+  }
+
+  progress.done = progress.total;
+  raise();
+  CloseZipReader(reader);
+  return result;
+}

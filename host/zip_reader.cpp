@@ -1,0 +1,212 @@
+#include "host/zip_reader.h"
+
+#include <windows.h>
+
+#include <new>
+
+#include <minizip/unzip.h>
+
+#include "host/memory.h"
+#include "host/zip_layout.h"
+#include "host/zip_names.h"
+#include "host/zip_paths.h"
+#include "host/zip_source.h"
+
+namespace {
+
+constexpr uint32_t kBlockSize = 16384;
+constexpr uint32_t kMaxLocalExtra = 0xFFFF;
+
+}  // namespace
+
+struct ZipReader {
+  ArchiveSource source;
+  unzFile archive = nullptr;
+  Text destDir;
+  Text rootDir;
+  uint64_t entryCount = 0;
+  int32_t position = -1;  // minizip's current entry; -1 when unknown
+  bool entryOpen = false;
+  ZipEntryInfo kept;  // index -1 until an entry has been read
+  uint8_t localExtra[kMaxLocalExtra];
+  uint8_t block[kBlockSize];
+};
+
+namespace {
+
+void CloseEntryData(ZipReader* reader) {
+  if (reader->entryOpen) unzCloseCurrentFile(reader->archive);
+  reader->entryOpen = false;
+}
+
+bool MoveTo(ZipReader* reader, int32_t index) {
+  if (reader->position < 0 || index < reader->position) {
+    if (unzGoToFirstFile(reader->archive) != UNZ_OK) {
+      reader->position = -1;
+      return false;
+    }
+    reader->position = 0;
+  }
+  while (reader->position < index) {
+    if (unzGoToNextFile(reader->archive) != UNZ_OK) {
+      reader->position = -1;
+      return false;
+    }
+    ++reader->position;
+  }
+  return true;
+}
+
+// Reads the current entry's record and its local header (which minizip
+// compares with the record when the entry's data is opened). The data is
+// left open.
+bool ReadEntry(ZipReader* reader, int32_t index, ZipEntryInfo& info) {
+  unz_file_info64 record;
+  char name[kMaxPathBytes + 1];
+  if (unzGetCurrentFileInfo64(reader->archive, &record, name, sizeof name, nullptr, 0, nullptr,
+                              0) != UNZ_OK)
+    return false;
+  // minizip leaves a name that fills the buffer unterminated.
+  name[record.size_filename < sizeof name ? record.size_filename : kMaxPathBytes] = 0;
+  if (record.compression_method != 0 && record.compression_method != Z_DEFLATED) return false;
+  if (unzOpenCurrentFile(reader->archive) != UNZ_OK) return false;
+  reader->entryOpen = true;
+
+  int extraSize = unzGetLocalExtrafield(reader->archive, nullptr, 0);
+  if (extraSize < 0) return false;
+  if (extraSize > 0 &&
+      unzGetLocalExtrafield(reader->archive, reader->localExtra, sizeof reader->localExtra) !=
+          extraSize)
+    return false;
+
+  info.index = index;
+  info.name = Text(name);
+  info.attributes = MapExternalAttributes(record.external_fa);
+  SetEntryTimes(info, record.dosDate, reader->localExtra, static_cast<uint32_t>(extraSize));
+  info.nameLength = record.size_filename;
+  info.flags = record.flag;
+  info.method = record.compression_method;
+  info.compressedSize = record.compressed_size;
+  info.uncompressedSize = record.uncompressed_size;
+  info.dataOffset = unzGetCurrentFileZStreamPos64(reader->archive);
+  info.headerOffset = info.dataOffset - 30 - record.size_filename - extraSize;
+  return true;
+}
+
+// What would make the entry unsafe to write under destDir.
+bool IsSafeToExtract(const ZipReader* reader, const ZipEntryInfo& info) {
+  if (info.nameLength > kMaxPathBytes) return false;
+  if (info.compressedSize > reader->source.size) return false;
+  if (info.flags & 1) return false;  // encrypted: no password can be given
+  if (info.method == 0 && info.compressedSize < info.uncompressedSize) return false;
+  if (!IsConfinedEntryName(info.name)) return false;
+  Text path = EntryPath(reader->destDir, info.name);
+  if (TextLength(path) > kMaxPathBytes) return false;
+  return TextLength(reader->rootDir) + TextLength(info.name) <= kMaxPathBytes;
+}
+
+}  // namespace
+
+ZipReader* OpenZipReader(TextRef archivePath, TextRef destDir) {
+  int destLength = TextLength(destDir);
+  if (destLength == 0) return nullptr;
+  char last = destDir.p[destLength - 1];
+  Text rootDir = (last == '\\' || last == '/') ? Text(destDir.p) : JoinText(destDir, "\\");
+  if (TextLength(rootDir) > kMaxPathBytes) return nullptr;
+
+  auto* reader = new (AllocBlock(sizeof(ZipReader))) ZipReader;
+  reader->destDir = Text(destDir.p);
+  reader->rootDir = static_cast<Text&&>(rootDir);
+  zlib_filefunc64_def functions;
+  PrepareArchiveSource(reader->source, functions);
+  reader->archive = unzOpen2_64(archivePath.p ? archivePath.p : "", &functions);
+  if (!reader->source.opened) {
+    reader->~ZipReader();
+    FreeBlock(reader);
+    return nullptr;
+  }
+  // minizip closes the file itself when it cannot read the structure.
+  if (reader->archive) {
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(reader->archive, &global) == UNZ_OK) reader->entryCount = global.number_entry;
+    reader->position = 0;
+  }
+  return reader;
+}
+
+const ZipEntryInfo* GetEntryInfo(ZipReader* reader, int32_t index) {
+  if (!reader || !reader->archive) return nullptr;
+  CloseEntryData(reader);
+  if (index < 0 || static_cast<uint64_t>(index) >= reader->entryCount) return nullptr;
+  if (reader->kept.index == index) return &reader->kept;
+  reader->kept.index = -1;
+  if (!MoveTo(reader, index) || !ReadEntry(reader, index, reader->kept)) {
+    reader->kept.index = -1;
+    return nullptr;
+  }
+  return &reader->kept;
+}
+
+int32_t CountEntries(ZipReader* reader) {
+  if (!reader || !reader->archive) return -1;
+  EntryLayout layout;
+  int32_t count = 0;
+  while (count < INT32_MAX) {
+    const ZipEntryInfo* info = GetEntryInfo(reader, count);
+    if (!info) break;
+    if (!IsSafeToExtract(reader, *info)) return -1;
+    layout.Add(info->headerOffset, info->dataOffset + info->compressedSize);
+    ++count;
+  }
+  if (!layout.FitsBefore(FindCentralDirectoryStart(reader->source))) return -1;
+  return count;
+}
+
+bool ExtractEntryToFile(ZipReader* reader, int32_t index, TextRef path) {
+  const ZipEntryInfo* info = GetEntryInfo(reader, index);
+  if (!info) return false;
+  int length = TextLength(path);
+  if (length > kMaxPathBytes) return false;
+
+  char last = length ? path.p[length - 1] : 0;
+  if (last == '\\' || last == '/' || IsDirectoryEntry(*info)) {
+    Text folder = JoinText(reader->rootDir, info->name);
+    if (TextLength(folder) <= kMaxPathBytes) CreateDirectoryChain(folder);
+    return true;
+  }
+
+  int cut = LastBackslash(path.p, length);
+  if (cut > 0) CreateDirectoryChain(Text(path.p, static_cast<size_t>(cut)));
+  HANDLE file = CreateFileA(path.p, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, info->attributes,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+
+  bool ok = unzOpenCurrentFile(reader->archive) == UNZ_OK;
+  reader->entryOpen = ok;
+  while (ok) {
+    int got = unzReadCurrentFile(reader->archive, reader->block, kBlockSize);
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    DWORD written = 0;
+    if (!WriteFile(file, reader->block, static_cast<DWORD>(got), &written, nullptr) ||
+        written != static_cast<DWORD>(got))
+      ok = false;
+  }
+  if (ok && GetFileType(file) == FILE_TYPE_DISK)
+    SetFileTime(file, &info->creationTime, &info->lastAccessTime, &info->lastWriteTime);
+  CloseHandle(file);
+  CloseEntryData(reader);  // its CRC-32 verdict is not consulted
+  return ok;
+}
+
+void CloseZipReader(ZipReader* reader) {
+  if (!reader) return;
+  if (reader->archive) {
+    CloseEntryData(reader);
+    unzClose(reader->archive);
+  }
+  reader->~ZipReader();
+  FreeBlock(reader);
+}

@@ -1,0 +1,27 @@
+// An archive opened for one extraction: minizip's view of its structure, the
+// destination's root, the current position in central-directory order and
+// the entry last looked at.
+#pragma once
+#include <stdint.h>
+
+#include "host/text.h"
+#include "host/zip_entry_info.h"
+
+struct ZipReader;
+
+// None when destDir is empty or too long, or the file cannot be opened. A
+// reader whose archive structure minizip could not read is still returned.
+ZipReader* OpenZipReader(TextRef archivePath, TextRef destDir);
+// How many entries, from the first, give their information; -1 when the
+// reader holds no archive structure, or when any of those entries would be
+// unsafe to extract (a name that leaves the destination, a name or path
+// beyond MAX_PATH, encryption, data that reaches into other records).
+int32_t CountEntries(ZipReader* reader);
+// The entry's information, or null. The answer stays valid until the next
+// call on the reader; asking for the same index again reads nothing.
+const ZipEntryInfo* GetEntryInfo(ZipReader* reader, int32_t index);
+// Writes the entry to `path` (or makes its folder, for a folder entry or a
+// path that ends with a separator). A data CRC-32 mismatch is not a failure.
+bool ExtractEntryToFile(ZipReader* reader, int32_t index, TextRef path);
+// Closes any open entry data, the archive and the file; null is allowed.
+void CloseZipReader(ZipReader* reader);

@@ -1,0 +1,33 @@
+// The archive file as minizip reads it: iowin32's ANSI file functions with a
+// small read-ahead in front. minizip reads headers a field at a time, and
+// under Wine every ReadFile is a round trip to the server; the read-ahead
+// turns the dozens of reads per entry into one. Reads of a block or more go
+// straight to the file.
+#pragma once
+#include <stdint.h>
+
+#include <minizip/ioapi.h>
+
+struct ArchiveSource {
+  static constexpr uint32_t kWindowSize = 8192;
+  struct Window {
+    uint64_t start;
+    uint32_t length;
+    uint32_t lastUse;
+    uint8_t bytes[kWindowSize];
+  };
+
+  zlib_filefunc64_def file;  // iowin32's functions
+  voidpf stream;             // iowin32's open file, null until opened
+  bool opened;               // the file was opened (minizip may have closed it since)
+  uint64_t size;
+  uint64_t position;
+  uint32_t clock;
+  Window windows[2];
+};
+
+// Fills `functions` for unzOpen2_64 so that minizip reads through `source`,
+// which must stay in place until minizip has closed the archive.
+void PrepareArchiveSource(ArchiveSource& source, zlib_filefunc64_def& functions);
+// Reads exactly `count` bytes at `offset` of the open archive.
+bool ReadArchiveAt(ArchiveSource& source, uint64_t offset, void* buffer, uint32_t count);

@@ -1,1 +1,0 @@
-// Filled by the process, window and instance utilities.
