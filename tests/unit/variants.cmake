@@ -33,3 +33,12 @@ configure_file(${texts_header}.new ${texts_header} COPYONLY)
 
 fb2k_add_gtest(charset_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/charset_test.cpp)
 target_include_directories(charset_test PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+
+# The installers as shipped: the 32-bit deliverables (built first by
+# scripts/build.sh, in the other cross build) and this build's 64-bit twins.
+fb2k_add_gtest(shipped_exe_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/shipped_exe_test.cpp)
+foreach(name IN LISTS FB2K_VARIANTS)
+  if(name)
+    add_dependencies(shipped_exe_test ${name}-installer)
+  endif()
+endforeach()

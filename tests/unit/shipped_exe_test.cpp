@@ -1,0 +1,393 @@
+// The installers as shipped, read as files: the 32-bit deliverables in the
+// distribution folder and their 64-bit twins. Headers, resources and imports
+// are taken from the PE image directly (no loader involved, so the 32-bit
+// files are checked from this 64-bit test as they are on disk).
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cwctype>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_paths.h"
+
+namespace {
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  std::vector<uint8_t> data;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return data;
+  uint8_t block[65536];
+  size_t n;
+  while ((n = fread(block, 1, sizeof block, f)) > 0) data.insert(data.end(), block, block + n);
+  fclose(f);
+  return data;
+}
+
+std::string Narrow(const std::wstring& w) {
+  std::string out;
+  for (wchar_t c : w) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+// A resource type or name: a number, or a string when `name` is not empty.
+struct ResourceKey {
+  uint16_t id;
+  std::wstring name;
+};
+
+struct ImportedDll {
+  std::string name;
+  std::vector<std::string> functions;  // "#<n>" for an import by ordinal
+};
+
+class PeImage {
+ public:
+  // Fails the current test (and returns false) on a malformed image.
+  bool Load(const std::string& path) {
+    bytes_ = ReadWholeFile(path);
+    if (bytes_.size() < 0x40 || U16(0) != 0x5A4D) return Bad("no MZ header: " + path);
+    uint32_t pe = U32(0x3C);
+    if (!Has(pe, 24) || U32(pe) != 0x00004550) return Bad("no PE signature");
+    machine = U16(pe + 4);
+    uint16_t sectionCount = U16(pe + 6);
+    uint16_t optionalSize = U16(pe + 20);
+    size_t optional = pe + 24;
+    if (!Has(optional, optionalSize) || optionalSize < 72) return Bad("short optional header");
+    magic = U16(optional);
+    subsystem = U16(optional + 68);
+    size_t directories = optional + (magic == 0x20B ? 112 : 96);
+    uint32_t directoryCount = U32(directories - 4);
+    if (directoryCount < 3 || !Has(directories, 3 * 8)) return Bad("too few data directories");
+    importRva_ = U32(directories + 8);
+    resourceRva_ = U32(directories + 16);
+    size_t table = optional + optionalSize;
+    if (!Has(table, sectionCount * 40u)) return Bad("short section table");
+    for (uint16_t i = 0; i < sectionCount; ++i) {
+      size_t s = table + i * 40u;
+      sections_.push_back({U32(s + 12), std::max(U32(s + 8), U32(s + 16)), U32(s + 20), U32(s + 16)});
+    }
+    return true;
+  }
+
+  uint16_t machine = 0, magic = 0, subsystem = 0;
+
+  std::vector<ImportedDll> Imports() const {
+    std::vector<ImportedDll> dlls;
+    size_t at = Offset(importRva_);
+    for (; at != kNone && Has(at, 20) && U32(at + 12) != 0; at += 20) {
+      ImportedDll dll;
+      dll.name = CString(Offset(U32(at + 12)));
+      uint32_t thunks = U32(at) ? U32(at) : U32(at + 16);  // the lookup table, else the address table
+      size_t t = Offset(thunks);
+      size_t step = magic == 0x20B ? 8 : 4;
+      for (; t != kNone && Has(t, step); t += step) {
+        uint64_t entry = step == 8 ? (static_cast<uint64_t>(U32(t + 4)) << 32 | U32(t)) : U32(t);
+        if (entry == 0) break;
+        uint64_t ordinalFlag = step == 8 ? 1ULL << 63 : 1ULL << 31;
+        if (entry & ordinalFlag) {
+          dll.functions.push_back("#" + std::to_string(entry & 0xFFFF));
+        } else {
+          dll.functions.push_back(CString(Offset(static_cast<uint32_t>(entry & 0x7FFFFFFF)) + 2));
+        }
+      }
+      dlls.push_back(dll);
+    }
+    return dlls;
+  }
+
+  // Every resource of a type: its name or id and its first language's data.
+  std::vector<std::pair<ResourceKey, std::string>> Resources(uint16_t type) const {
+    std::vector<std::pair<ResourceKey, std::string>> found;
+    size_t root = Offset(resourceRva_);
+    if (root == kNone) return found;
+    for (const auto& typeEntry : DirectoryEntries(root, root)) {
+      if (!typeEntry.key.name.empty() || typeEntry.key.id != type || !typeEntry.isDirectory) continue;
+      for (const auto& nameEntry : DirectoryEntries(root, root + typeEntry.offset)) {
+        if (!nameEntry.isDirectory) continue;
+        auto languages = DirectoryEntries(root, root + nameEntry.offset);
+        if (languages.empty() || languages[0].isDirectory) continue;
+        size_t dataEntry = root + languages[0].offset;
+        size_t data = Has(dataEntry, 16) ? Offset(U32(dataEntry)) : kNone;
+        uint32_t size = Has(dataEntry, 16) ? U32(dataEntry + 4) : 0;
+        if (data == kNone || !Has(data, size)) continue;
+        found.push_back({nameEntry.key, std::string(reinterpret_cast<const char*>(&bytes_[data]), size)});
+      }
+    }
+    return found;
+  }
+
+  // The data of one resource, found as the loader finds it (string names
+  // compared without regard to case); false if there is none.
+  bool Resource(uint16_t type, const ResourceKey& key, std::string* data) const {
+    for (const auto& r : Resources(type)) {
+      bool same = key.name.empty() ? r.first.name.empty() && r.first.id == key.id
+                                   : _wcsicmp(r.first.name.c_str(), key.name.c_str()) == 0;
+      if (same) {
+        *data = r.second;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+  struct Section {
+    uint32_t va, size, raw, rawSize;
+  };
+  struct DirectoryEntry {
+    ResourceKey key;
+    bool isDirectory;
+    uint32_t offset;  // from the start of the resource section
+  };
+
+  bool Bad(const std::string& why) {
+    ADD_FAILURE() << why;
+    return false;
+  }
+  bool Has(size_t at, size_t count) const { return at <= bytes_.size() && bytes_.size() - at >= count; }
+  uint16_t U16(size_t at) const { return Has(at, 2) ? static_cast<uint16_t>(bytes_[at] | bytes_[at + 1] << 8) : 0; }
+  uint32_t U32(size_t at) const { return Has(at, 4) ? U16(at) | static_cast<uint32_t>(U16(at + 2)) << 16 : 0; }
+
+  size_t Offset(uint32_t rva) const {
+    if (rva == 0) return kNone;
+    for (const Section& s : sections_)
+      if (rva >= s.va && rva - s.va < s.rawSize) return s.raw + (rva - s.va);
+    return kNone;
+  }
+
+  std::string CString(size_t at) const {
+    std::string s;
+    while (at != kNone && at < bytes_.size() && bytes_[at]) s += static_cast<char>(bytes_[at++]);
+    return s;
+  }
+
+  std::vector<DirectoryEntry> DirectoryEntries(size_t root, size_t directory) const {
+    std::vector<DirectoryEntry> entries;
+    if (!Has(directory, 16)) return entries;
+    size_t count = static_cast<size_t>(U16(directory + 12)) + U16(directory + 14);
+    for (size_t i = 0; i < count && Has(directory + 16 + i * 8, 8); ++i) {
+      size_t e = directory + 16 + i * 8;
+      uint32_t name = U32(e), target = U32(e + 4);
+      DirectoryEntry entry{{0, L""}, (target & 0x80000000u) != 0, target & 0x7FFFFFFFu};
+      if (name & 0x80000000u) {
+        size_t s = root + (name & 0x7FFFFFFFu);
+        for (uint16_t k = 0, n = U16(s); k < n; ++k) entry.key.name += static_cast<wchar_t>(U16(s + 2 + k * 2u));
+      } else {
+        entry.key.id = static_cast<uint16_t>(name);
+      }
+      entries.push_back(entry);
+    }
+    return entries;
+  }
+
+  std::vector<uint8_t> bytes_;
+  std::vector<Section> sections_;
+  uint32_t importRva_ = 0, resourceRva_ = 0;
+};
+
+// The strings of a version resource's first string table, by key.
+std::map<std::wstring, std::wstring> VersionStrings(const std::string& block) {
+  std::map<std::wstring, std::wstring> strings;
+  auto u16 = [&](size_t at) -> uint16_t {
+    return at + 2 <= block.size() ? static_cast<uint16_t>(static_cast<uint8_t>(block[at]) |
+                                                          static_cast<uint8_t>(block[at + 1]) << 8)
+                                  : 0;
+  };
+  auto align = [](size_t at) { return (at + 3) & ~static_cast<size_t>(3); };
+  // One node: length, value length, type, key; value and children follow.
+  struct Node {
+    std::wstring key;
+    size_t value, valueBytes, children, end;
+  };
+  auto node = [&](size_t at, Node* n) {
+    uint16_t length = u16(at), valueLength = u16(at + 2), type = u16(at + 4);
+    if (length < 6 || at + length > block.size()) return false;
+    size_t p = at + 6;
+    n->key.clear();
+    while (p + 2 <= at + length && u16(p) != 0) {
+      n->key += static_cast<wchar_t>(u16(p));
+      p += 2;
+    }
+    n->value = align(p + 2);
+    n->valueBytes = type == 1 ? valueLength * 2u : valueLength;
+    n->children = align(n->value + n->valueBytes);
+    n->end = at + length;
+    return true;
+  };
+  Node root;
+  if (!node(0, &root) || root.key != L"VS_VERSION_INFO") return strings;
+  for (size_t at = root.children; at < root.end;) {
+    Node info;
+    if (!node(at, &info)) break;
+    if (info.key == L"StringFileInfo") {
+      Node table;
+      if (node(info.children, &table)) {
+        for (size_t s = table.children; s < table.end;) {
+          Node str;
+          if (!node(s, &str)) break;
+          std::wstring value;
+          for (size_t v = str.value; v + 2 <= str.value + str.valueBytes && u16(v) != 0; v += 2)
+            value += static_cast<wchar_t>(u16(v));
+          strings[str.key] = value;
+          s = align(str.end);
+        }
+      }
+    }
+    at = align(info.end);
+  }
+  return strings;
+}
+
+// The text of the XML element around `at`.
+std::string ElementAround(const std::string& xml, size_t at) {
+  size_t open = xml.rfind('<', at), close = xml.find('>', at);
+  if (open == std::string::npos || close == std::string::npos) return std::string();
+  return xml.substr(open, close - open + 1);
+}
+
+// DLLs that come with Windows itself.
+const char* const kSystemDlls[] = {"kernel32.dll", "user32.dll", "gdi32.dll",   "shell32.dll",
+                                   "shlwapi.dll",  "advapi32.dll", "comctl32.dll", "msvcrt.dll"};
+
+struct Build {
+  bool is64;
+  uint16_t machine;
+  uint16_t magic;
+};
+const Build kBuilds[] = {{false, 0x014C, 0x10B}, {true, 0x8664, 0x20B}};
+
+struct Case {
+  size_t variant;
+  size_t build;
+};
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << kTestVariants[c.variant].folder << (kBuilds[c.build].is64 ? " x64" : " x86");
+}
+
+class ShippedInstaller : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    variant_ = &kTestVariants[GetParam().variant];
+    build_ = &kBuilds[GetParam().build];
+    path_ = std::string(build_->is64 ? FB2K_DIST_DIR : FB2K_DIST32_DIR) + "\\" + variant_->folder + "-installer.exe";
+    ASSERT_TRUE(image_.Load(path_)) << path_;
+  }
+
+  const TestVariant* variant_ = nullptr;
+  const Build* build_ = nullptr;
+  std::string path_;
+  PeImage image_;
+};
+
+TEST_P(ShippedInstaller, IsAGuiProgramForItsMachine) {
+  EXPECT_EQ(image_.machine, build_->machine);
+  EXPECT_EQ(image_.magic, build_->magic);
+  EXPECT_EQ(image_.subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+}
+
+TEST_P(ShippedInstaller, ManifestRunsAsInvokerWithCommonControls6) {
+  auto manifests = image_.Resources(24);  // RT_MANIFEST
+  ASSERT_EQ(manifests.size(), 1u);
+  EXPECT_TRUE(manifests[0].first.name.empty());
+  EXPECT_EQ(manifests[0].first.id, 1);
+  const std::string& xml = manifests[0].second;
+
+  size_t level = xml.find("requestedExecutionLevel");
+  ASSERT_NE(level, std::string::npos);
+  EXPECT_NE(ElementAround(xml, level).find("level=\"asInvoker\""), std::string::npos) << ElementAround(xml, level);
+
+  size_t controls = xml.find("\"Microsoft.Windows.Common-Controls\"");
+  ASSERT_NE(controls, std::string::npos);
+  std::string identity = ElementAround(xml, controls);
+  EXPECT_NE(identity.find("version=\"6.0.0.0\""), std::string::npos) << identity;
+  EXPECT_NE(identity.find("publicKeyToken=\"6595b64144ccf1df\""), std::string::npos) << identity;
+}
+
+TEST_P(ShippedInstaller, IconGroupHoldsOne32x32Image) {
+  std::string group;
+  ASSERT_TRUE(image_.Resource(14, {0, L"DEFAULT_ICON"}, &group));  // RT_GROUP_ICON
+  ASSERT_GE(group.size(), 6u + 14u);
+  auto u16 = [&](size_t at) { return static_cast<uint16_t>(static_cast<uint8_t>(group[at]) | static_cast<uint8_t>(group[at + 1]) << 8); };
+  EXPECT_EQ(u16(0), 0);
+  EXPECT_EQ(u16(2), 1) << "an icon, not a cursor";
+  ASSERT_EQ(u16(4), 1) << "images in the group";
+  EXPECT_EQ(static_cast<uint8_t>(group[6]), 32) << "width";
+  EXPECT_EQ(static_cast<uint8_t>(group[7]), 32) << "height";
+  uint32_t bytesInRes = u16(6 + 8) | static_cast<uint32_t>(u16(6 + 10)) << 16;
+  uint16_t iconId = u16(6 + 12);
+  std::string icon;
+  ASSERT_TRUE(image_.Resource(3, {iconId, L""}, &icon)) << "RT_ICON " << iconId;  // RT_ICON
+  EXPECT_EQ(icon.size(), bytesInRes);
+  ASSERT_GE(icon.size(), sizeof(BITMAPINFOHEADER));
+  BITMAPINFOHEADER header;
+  memcpy(&header, icon.data(), sizeof header);
+  EXPECT_EQ(header.biWidth, 32);
+  EXPECT_EQ(header.biHeight, 64) << "image and mask";
+}
+
+TEST_P(ShippedInstaller, VersionResourceNamesTheScheme) {
+  auto versions = image_.Resources(16);  // RT_VERSION
+  ASSERT_EQ(versions.size(), 1u);
+  auto strings = VersionStrings(versions[0].second);
+  std::wstring scheme = variant_->schemeWide;
+  EXPECT_EQ(Narrow(strings[L"FileDescription"]), Narrow(scheme + L"-foobar2000配置安装程序"));
+  EXPECT_TRUE(strings[L"FileDescription"] == scheme + L"-foobar2000配置安装程序");
+  EXPECT_NE(strings[L"ProductName"].find(scheme), std::wstring::npos) << Narrow(strings[L"ProductName"]);
+  std::wstring exeName;
+  for (const char* p = variant_->folder; *p; ++p) exeName += static_cast<wchar_t>(*p);
+  exeName += L"-installer.exe";
+  EXPECT_EQ(Narrow(strings[L"OriginalFilename"]), Narrow(exeName));
+}
+
+TEST_P(ShippedInstaller, PayloadIsThePackedArchive) {
+  std::string payload;
+  ASSERT_TRUE(image_.Resource(10, {0, L"PAYLOAD"}, &payload));  // RT_RCDATA
+  std::vector<uint8_t> archive = ReadWholeFile(variant_->payloadPath);
+  ASSERT_FALSE(archive.empty()) << variant_->payloadPath;
+  ASSERT_EQ(payload.size(), archive.size());
+  EXPECT_TRUE(memcmp(payload.data(), archive.data(), archive.size()) == 0);
+}
+
+TEST_P(ShippedInstaller, ImportsOnlyWindowsDllsAndAnsiForms) {
+  auto dlls = image_.Imports();
+  ASSERT_FALSE(dlls.empty());
+  for (const ImportedDll& dll : dlls) {
+    bool system = false;
+    for (const char* known : kSystemDlls) system = system || _stricmp(dll.name.c_str(), known) == 0;
+    EXPECT_TRUE(system) << dll.name << " is not a DLL of Windows itself";
+    if (_stricmp(dll.name.c_str(), "msvcrt.dll") == 0) continue;
+    for (const std::string& f : dll.functions) {
+      // A text function's wide form: a name whose last letter is a capital W
+      // after a lower-case letter (CreateWindowExW, not ShowWindow).
+      size_t n = f.size();
+      bool wide = n >= 2 && f[n - 1] == 'W' && (islower(static_cast<unsigned char>(f[n - 2])) ||
+                                                 isdigit(static_cast<unsigned char>(f[n - 2])));
+      EXPECT_FALSE(wide) << dll.name << "!" << f;
+    }
+  }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  return std::string(kTestVariants[info.param.variant].folder) + (kBuilds[info.param.build].is64 ? "_x64" : "_x86");
+}
+
+std::vector<Case> AllCases() {
+  std::vector<Case> cases;
+  for (size_t v = 0; v < std::size(kTestVariants); ++v)
+    for (size_t b = 0; b < std::size(kBuilds); ++b) cases.push_back({v, b});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Installers, ShippedInstaller, ::testing::ValuesIn(AllCases()), CaseName);
+
+}  // namespace
