@@ -1,3 +1,63 @@
 #include "installer/install_scheme.h"
 
-void InstallScheme() {}
+#include "host/dialog.h"
+#include "host/files.h"
+#include "host/process.h"
+#include "host/program.h"
+#include "host/shell_folders.h"
+#include "installer/configuration_backup.h"
+#include "installer/main_window.h"
+#include "installer/program.h"
+#include "installer/variant.h"
+
+namespace {
+
+constexpr char kPlayerImage[] = "foobar2000.exe";
+// How long the ended player may take to let go of its files.
+constexpr uint32_t kPlayerExitWaitMs = 5000;
+constexpr uint32_t kFailureFlags = 0x10010;  // error icon, set foreground
+constexpr uint32_t kSuccessFlags = 0x10040;  // information icon, set foreground
+constexpr uint32_t kNoticeFlags = 0x10030;   // warning icon, set foreground
+
+[[noreturn]] void ReportFailure(ConfigurationBackup& backup) {
+  backup.Restore();
+  ShowMessage("热键安装失败，请联系开发者解决，对此错误为您带来的困惑，在此真心的像您表示歉意。",
+              kFailureFlags, "抱歉");
+  ExitProgram(0);
+}
+
+Text TemporaryArchivePath() { return JoinText(GetSpecialFolder(kFolderTemp), "configuration.zip"); }
+
+}  // namespace
+
+void InstallScheme() {
+  ConfigurationBackup backup;
+  if (TargetDir.IsEmpty()) ReportFailure(backup);
+
+  TerminateProcessByName(kPlayerImage, kPlayerExitWaitMs);
+
+  // The old folders are set aside, not deleted, until the new one is in place.
+  Text targetConfiguration = JoinText(TargetDir, "\\configuration");
+  if (!backup.SetAside(targetConfiguration)) ReportFailure(backup);
+  Text perUserConfiguration =
+      JoinText(GetSpecialFolder(kFolderAppData), "foobar2000\\configuration");
+  if (!backup.SetAside(perUserConfiguration)) ReportFailure(backup);
+
+  // A stale archive of an earlier run must never be what gets extracted.
+  if (!WriteBytesToFile(TemporaryArchivePath(), {VariantPayload()})) ReportFailure(backup);
+  if (MainWindow().zip压缩.ExtractZip(TemporaryArchivePath(), TargetDir) != 1) {
+    ReportFailure(backup);
+  }
+  backup.Discard();
+  DeleteFileAt(TemporaryArchivePath());
+
+  Text success = JoinText("恭喜！", SchemeName,
+                          "foobar2000配置 安装成功。请尽情体验更加好用的Foobar2000媒体播放器吧。");
+  ShowMessage(success, kSuccessFlags, "恭喜");
+  ShowMessage(
+      "在您启动Foobar2000播放器过程中可能会弹出安全模式运行的提示，请注意、一定要选择正常启动"
+      "Foobar2000播放器，并把下一次不再显示这个对话框 - "
+      "每次按正常运行复选框选中。这样下次在Foobar崩溃时就不会在弹出这个提示了。",
+      kNoticeFlags, "重要提示，请一定看完。");
+  ExitProgram(0);
+}

@@ -2,4 +2,4 @@
 // scheme's archive, reports the outcome and ends the program.
 #pragma once
 
-void InstallScheme();
+[[noreturn]] void InstallScheme();
