@@ -7,7 +7,8 @@
 // Empties the folder and removes it; true when the folder itself is gone.
 // Entries whose names begin with a dot are kept, and so is every folder that
 // still holds something. A bare drive (C:, C:\) is refused. Links (junctions,
-// symbolic links) are never followed: only the link itself is removed.
+// symbolic links) are never followed: only the link itself is removed, and
+// where Windows cannot open the link itself (Unix links under Wine) it stays.
 bool DeleteDirectory(TextRef path);
 bool DeleteFileAt(TextRef path);
 // Creates or truncates the file and writes the values in order; true when the
