@@ -1,14 +1,11 @@
 #include "host/zip_names.h"
 
-#include <windows.h>
-
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// A segment that the file system may read as the parent folder: only dots
-// and spaces, with at least two dots (Windows drops trailing dots and spaces
-// of a path segment).
+// Windows trims trailing dots and spaces from path segments, so ".. " and
+// "..." may reach the file system as "..". No real file is named like that.
 bool IsParentSegment(const char* segment, int length) {
   int dots = 0;
   for (int i = 0; i < length; ++i) {
@@ -21,21 +18,6 @@ bool IsParentSegment(const char* segment, int length) {
   return dots >= 2;
 }
 
-bool HasParentSegment(const char* name, bool byCharacters) {
-  int start = 0;
-  for (int at = 0;; ) {
-    char c = name[at];
-    if (c == 0 || IsSeparator(c)) {
-      if (IsParentSegment(name + start, at - start)) return true;
-      if (c == 0) return false;
-      start = ++at;
-      continue;
-    }
-    bool pair = byCharacters && IsDBCSLeadByte(static_cast<BYTE>(c)) && name[at + 1];
-    at += pair ? 2 : 1;
-  }
-}
-
 }  // namespace
 
 bool IsConfinedEntryName(TextRef name) {
@@ -43,5 +25,11 @@ bool IsConfinedEntryName(TextRef name) {
   if (IsSeparator(p[0])) return false;
   bool letter = (p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z');
   if (letter && p[1] == ':') return false;
-  return !HasParentSegment(p, true) && !HasParentSegment(p, false);
+  int start = 0;
+  for (int at = 0;; ++at) {
+    if (p[at] != 0 && !IsSeparator(p[at])) continue;
+    if (IsParentSegment(p + start, at - start)) return false;
+    if (p[at] == 0) return true;
+    start = at + 1;
+  }
 }

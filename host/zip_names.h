@@ -3,8 +3,9 @@
 #include "host/text.h"
 
 // False for a name that would leave the folder it is joined to: a leading
-// slash or backslash, a drive letter and colon, or a segment of dots (and
-// spaces) such as "..". Segments are split both by characters of code page
-// 936 and by plain bytes, so a separator hidden in a double-byte character
-// is judged both ways.
+// slash or backslash, a drive letter and colon, or a segment of only dots
+// (and spaces) with at least two dots, such as "..". Segments are split at
+// every slash and backslash byte, the second byte of a double-byte character
+// included, so no reading of the name finds a parent segment that this one
+// misses.
 bool IsConfinedEntryName(TextRef name);

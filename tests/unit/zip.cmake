@@ -1,0 +1,17 @@
+# The ZIP extraction of host/: its parts, ExtractZip on fixture archives made
+# with minizip's writer (damaged and unsafe ones by byte patches) and on the
+# shipped payloads, the progress event, and mutated archives.
+add_library(zip_test_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/zip_fixture.cpp)
+target_link_libraries(zip_test_fixture PUBLIC fb2k_flags minizip)
+
+fb2k_add_gtest(zip_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/zip_parts_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/zip_extract_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/zip_refusal_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/zip_progress_test.cpp
+  LIBS fb2k_host zip_test_fixture)
+foreach(name IN LISTS FB2K_VARIANTS)
+  if(name)
+    add_dependencies(zip_test ${name}-payload)
+  endif()
+endforeach()

@@ -1,0 +1,332 @@
+// ExtractZip as the installer calls it: the shipped archives, the results 1,
+// 0 and -1, damaged and unsafe archives, and the progress event.
+#include <windows.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "host/zip_component.h"
+#include "test_paths.h"
+#include "zip_fixture.h"
+
+namespace {
+
+constexpr DWORD kKeptBits =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+int32_t Extract(const std::string& archive, const std::string& dest) {
+  ZIP压缩 zip;
+  return zip.ExtractZip(archive.c_str(), dest.c_str());
+}
+
+bool IsFolder(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+uint64_t LastWrite(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+         data.ftLastWriteTime.dwLowDateTime;
+}
+
+uint64_t DosTicks(uint32_t dosDateTime) {
+  FILETIME ft{};
+  DosDateTimeToFileTime(static_cast<WORD>(dosDateTime >> 16),
+                        static_cast<WORD>(dosDateTime & 0xFFFF), &ft);
+  return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
+std::string CentralName(const std::string& zip, size_t record) {
+  return zip.substr(record + 46, Get16(zip, record + kCentralNameLength));
+}
+
+std::string FromSlashes(std::string name) {
+  for (char& c : name) {
+    if (c == '/') c = '\\';
+  }
+  return name;
+}
+
+TEST(ExtractZip, ShippedArchivesGiveExactlyTheirConfigurationFolder) {
+  ASSERT_GT(std::size(kTestVariants), 0u);
+  for (const TestVariant& variant : kTestVariants) {
+    SCOPED_TRACE(variant.folder);
+    const std::string zip = ReadBytes(variant.payloadPath);
+    ASSERT_FALSE(zip.empty()) << variant.payloadPath;
+    const ZipRecords records = FindRecords(zip);
+    ScratchFolder scratch;
+    const std::string dest = scratch / "missing\\profile";
+
+    EXPECT_EQ(1, Extract(variant.payloadPath, dest));
+
+    EXPECT_EQ(std::vector<std::string>{"configuration"}, ListFolder(dest));
+    std::vector<std::string> expected;
+    for (size_t record : records.central) {
+      std::string name = CentralName(zip, record);
+      if (name == "configuration/") continue;
+      ASSERT_EQ(0u, name.find("configuration/")) << name;
+      expected.push_back(name.substr(14));
+      const std::string path = dest + "\\" + FromSlashes(name);
+      const std::string source = std::string(FB2K_SOURCE_DIR) + "\\variants\\" + variant.folder +
+                                 "\\" + FromSlashes(name);
+      EXPECT_EQ(ReadBytes(source), ReadBytes(path)) << name;
+      DWORD attributes = GetFileAttributesA(path.c_str());
+      EXPECT_EQ(0u, attributes & (kKeptBits | FILE_ATTRIBUTE_DIRECTORY)) << name;
+      EXPECT_EQ(DosTicks(Get32(zip, record + kCentralDosTime)), LastWrite(path)) << name;
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, ListFolder(dest + "\\configuration"));
+  }
+}
+
+TEST(ExtractZip, RefusesWithoutArchiveOrDestination) {
+  ScratchFolder scratch;
+  const std::string archive = scratch / "a.zip";
+  ASSERT_TRUE(WriteBytes(archive, BuildZip(ConfigurationEntries(1))));
+  const std::string dest = scratch / "out";
+  const struct {
+    const char* what;
+    std::string archive, dest;
+  } kCases[] = {
+      {"empty archive path", "", dest},
+      {"no file at the archive path", scratch / "missing.zip", dest},
+      {"empty destination", archive, ""},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(-1, Extract(c.archive, c.dest)) << c.what;
+    EXPECT_FALSE(Exists(dest)) << c.what;
+  }
+}
+
+TEST(ExtractZip, FailsBeforeTheWalk) {
+  std::string onlyHeader = BuildZip(ConfigurationEntries(1));
+  onlyHeader.resize(FindRecords(onlyHeader).central[0]);  // no central directory
+  const struct {
+    const char* what;
+    std::string bytes;
+  } kCases[] = {
+      {"fewer than 32 bytes", "PK\x03\x04"},
+      {"archive without entries", BuildZip({})},
+      {"another signature", std::string(64, 'x')},
+      {"structure unreadable", onlyHeader},
+  };
+  for (const auto& c : kCases) {
+    ScratchFolder scratch;
+    ASSERT_TRUE(WriteBytes(scratch / "a.zip", c.bytes));
+    EXPECT_EQ(0, Extract(scratch / "a.zip", scratch / "out\\deep")) << c.what;
+    EXPECT_TRUE(IsFolder(scratch / "out\\deep")) << c.what;
+    EXPECT_TRUE(ListFolder(scratch / "out\\deep").empty()) << c.what;
+  }
+}
+
+TEST(ExtractZip, FailsWhenTheDestinationCannotBeMade) {
+  ScratchFolder scratch;
+  ASSERT_TRUE(WriteBytes(scratch / "a.zip", BuildZip(ConfigurationEntries(1))));
+  ASSERT_TRUE(WriteBytes(scratch / "file", "x"));
+  EXPECT_EQ(0, Extract(scratch / "a.zip", scratch / "file\\out"));
+}
+
+// Data that deflates into several blocks, so damage in the middle leaves a
+// partly written file.
+std::string LongText() {
+  std::string text;
+  uint32_t seed = 12345;
+  while (text.size() < 200000) {
+    seed = seed * 1103515245 + 12345;
+    text += "word" + std::to_string((seed >> 16) % 5000) + ((seed & 0x100) ? " " : "\r\n");
+  }
+  return text;
+}
+
+using Patch = void (*)(std::string& zip, const ZipRecords& records);
+
+void SetMethod12OnEntry2(std::string& zip, const ZipRecords& r) {
+  Put16(zip, r.local[2] + kLocalMethod, 12);
+  Put16(zip, r.central[2] + kCentralMethod, 12);
+}
+void BreakCrcOfEntry1(std::string& zip, const ZipRecords& r) {
+  Put32(zip, r.local[1] + kLocalCrc, 0x12345678);
+  Put32(zip, r.central[1] + kCentralCrc, 0x12345678);
+}
+void LocalHeaderDiffersOnEntry2(std::string& zip, const ZipRecords& r) {
+  Put32(zip, r.local[2] + kLocalUncompressed, Get32(zip, r.local[2] + kLocalUncompressed) + 1);
+}
+void BreakCentralRecord2(std::string& zip, const ZipRecords& r) { zip[r.central[2]] = 'X'; }
+void MakeEntry2NotAFolder(std::string& zip, const ZipRecords& r) {
+  Put32(zip, r.central[2] + kCentralExternal, 0x20);
+}
+struct WalkCase {
+  const char* what;
+  std::vector<FixtureEntry> entries;
+  Patch patch;
+  int32_t expected;
+  std::vector<std::string> files;  // what dest\configuration holds afterwards
+};
+
+std::vector<FixtureEntry> WithEntry(std::vector<FixtureEntry> entries, size_t at,
+                                    FixtureEntry entry) {
+  entries.insert(entries.begin() + static_cast<long>(at), entry);
+  return entries;
+}
+
+FixtureEntry File(const std::string& name, const std::string& data, int method = 8) {
+  FixtureEntry entry;
+  entry.name = name;
+  entry.data = data;
+  entry.method = method;
+  return entry;
+}
+
+TEST(ExtractZip, WalksUntilAnEntryCannotBeRead) {
+  const std::vector<FixtureEntry> three = ConfigurationEntries(3);
+  const std::vector<std::string> all = {"file0.cfg", "file1.cfg", "file2.cfg"};
+  const WalkCase kCases[] = {
+      {"intact", three, nullptr, 1, all},
+      {"method 12 ends the walk", three, SetMethod12OnEntry2, 1, {"file0.cfg"}},
+      {"local header differs from the record", three, LocalHeaderDiffersOnEntry2, 1,
+       {"file0.cfg"}},
+      {"damaged central record after the first", three, BreakCentralRecord2, 1, {"file0.cfg"}},
+      {"wrong CRC-32 is not checked", three, BreakCrcOfEntry1, 1, all},
+      {"stored files", WithEntry(three, 2, File("configuration/s.cfg", "stored", 0)), nullptr, 1,
+       {"file0.cfg", "file1.cfg", "file2.cfg", "s.cfg"}},
+      {"file entry named like a folder makes the folder",
+       WithEntry(three, 2, FolderEntry("configuration/sub/")), MakeEntry2NotAFolder, 1,
+       {"file0.cfg", "file1.cfg", "file2.cfg", "sub"}},
+      {"file entry named like a folder under a missing folder",
+       WithEntry(three, 2, FolderEntry("configuration/none/deeper/")), MakeEntry2NotAFolder, 1,
+       all},
+      {"a deeper folder entry", WithEntry(three, 2, FolderEntry("configuration/a/b/")), nullptr, 1,
+       {"a", "file0.cfg", "file1.cfg", "file2.cfg"}},
+      {"name in code page 936",
+       WithEntry(three, 1, File("configuration/foobar热键说明.txt", "说明")), nullptr, 1,
+       {"file0.cfg", "file1.cfg", "file2.cfg", "foobar热键说明.txt"}},
+  };
+  for (const WalkCase& c : kCases) {
+    std::string zip = BuildZip(c.entries);
+    if (c.patch) c.patch(zip, FindRecords(zip));
+    ScratchFolder scratch;
+    ASSERT_TRUE(WriteBytes(scratch / "a.zip", zip));
+    const std::string dest = scratch / "out";
+    EXPECT_EQ(c.expected, Extract(scratch / "a.zip", dest)) << c.what;
+    EXPECT_EQ(c.files, ListFolder(dest + "\\configuration")) << c.what;
+  }
+}
+
+TEST(ExtractZip, ExtractedFilesHaveTheirDataNormalAttributesAndTimes) {
+  std::vector<FixtureEntry> entries = ConfigurationEntries(2);
+  entries[1].external = 0x27;  // read-only, hidden, system, archive
+  entries.push_back(File("configuration/ut.cfg", "times"));
+  std::string ut("UT\x05\x00\x01", 5);
+  ut += std::string("\x00\xF1\x53\x65", 4);  // 1700000000
+  entries.back().localExtra = ut;
+  entries.push_back(File("configuration/empty.cfg", ""));
+  entries.push_back(File("configuration/long.cfg", LongText()));
+  ScratchFolder scratch;
+  ASSERT_TRUE(WriteBytes(scratch / "a.zip", BuildZip(entries)));
+  const std::string dest = scratch / "out";
+  ASSERT_EQ(1, Extract(scratch / "a.zip", dest));
+  for (const FixtureEntry& entry : entries) {
+    if (entry.external & 0x10) continue;
+    const std::string path = dest + "\\" + FromSlashes(entry.name);
+    EXPECT_EQ(entry.data, ReadBytes(path)) << entry.name;
+    EXPECT_EQ(0u, GetFileAttributesA(path.c_str()) & kKeptBits) << entry.name;
+    uint64_t expected = entry.localExtra.empty() ? DosTicks(entry.dosDateTime)
+                                                 : 116444736000000000ULL + 17000000000000000ULL;
+    EXPECT_EQ(expected, LastWrite(path)) << entry.name;
+  }
+}
+
+TEST(ExtractZip, DestinationWithTrailingBackslashGivesTheSamePaths) {
+  ScratchFolder scratch;
+  ASSERT_TRUE(WriteBytes(scratch / "a.zip", BuildZip(ConfigurationEntries(2))));
+  ASSERT_EQ(1, Extract(scratch / "a.zip", scratch / "out\\"));
+  EXPECT_EQ((std::vector<std::string>{"configuration"}), ListFolder(scratch / "out"));
+  EXPECT_EQ((std::vector<std::string>{"file0.cfg", "file1.cfg"}),
+            ListFolder(scratch / "out\\configuration"));
+}
+
+TEST(ExtractZip, ReplacesWritableFilesAndLeavesOthersAlone) {
+  ScratchFolder scratch;
+  const std::vector<FixtureEntry> entries = ConfigurationEntries(2);
+  ASSERT_TRUE(WriteBytes(scratch / "a.zip", BuildZip(entries)));
+  const std::string folder = scratch / "out\\configuration";
+  ASSERT_TRUE(EnsureFolder(folder));
+  ASSERT_TRUE(WriteBytes(folder + "\\file0.cfg", "old and longer than the new data, surely"));
+  ASSERT_TRUE(WriteBytes(folder + "\\mine.txt", "user's"));
+  ASSERT_TRUE(CreateDirectoryA((folder + "\\keep").c_str(), nullptr));
+  ASSERT_EQ(1, Extract(scratch / "a.zip", scratch / "out"));
+  EXPECT_EQ(entries[1].data, ReadBytes(folder + "\\file0.cfg"));
+  EXPECT_EQ("user's", ReadBytes(folder + "\\mine.txt"));
+  EXPECT_TRUE(IsFolder(folder + "\\keep"));
+}
+
+TEST(ExtractZip, ReadOnlyNamesakeFailsAfterTheEarlierEntries) {
+  ScratchFolder scratch;
+  ASSERT_TRUE(WriteBytes(scratch / "a.zip", BuildZip(ConfigurationEntries(3))));
+  const std::string folder = scratch / "out\\configuration";
+  ASSERT_TRUE(EnsureFolder(folder));
+  ASSERT_TRUE(WriteBytes(folder + "\\file1.cfg", "protected"));
+  ASSERT_TRUE(SetFileAttributesA((folder + "\\file1.cfg").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(0, Extract(scratch / "a.zip", scratch / "out"));
+  EXPECT_EQ((std::vector<std::string>{"file0.cfg", "file1.cfg"}), ListFolder(folder));
+  EXPECT_EQ("protected", ReadBytes(folder + "\\file1.cfg"));
+}
+
+// Deflate data in two parts with a byte-aligned flush between them; the block
+// after the flush gets the invalid block type 3, so decoding fails after the
+// first part has been written.
+FixtureEntry DamagedDeflate(const std::string& name, const std::string& text) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(text.size() + 1024, '\0');
+  stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  stream.avail_out = static_cast<uInt>(out.size());
+  size_t half = text.size() / 2;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(half);
+  deflate(&stream, Z_FULL_FLUSH);
+  size_t flushed = out.size() - stream.avail_out;
+  stream.avail_in = static_cast<uInt>(text.size() - half);
+  deflate(&stream, Z_FINISH);
+  out.resize(out.size() - stream.avail_out);
+  deflateEnd(&stream);
+  out[flushed] = static_cast<char>(out[flushed] | 0x06);
+
+  FixtureEntry entry = File(name, out);
+  entry.raw = true;
+  entry.rawSize = static_cast<uint32_t>(text.size());
+  entry.rawCrc = crc32(0, reinterpret_cast<const Bytef*>(text.data()),
+                       static_cast<uInt>(text.size()));
+  return entry;
+}
+
+TEST(ExtractZip, DamagedDeflateDataLeavesThePartlyWrittenFile) {
+  std::vector<FixtureEntry> entries = ConfigurationEntries(1);
+  const std::string text = LongText();
+  entries.push_back(DamagedDeflate("configuration/long.cfg", text));
+  entries.push_back(File("configuration/after.cfg", "after"));
+  ScratchFolder scratch;
+  ASSERT_TRUE(WriteBytes(scratch / "a.zip", BuildZip(entries)));
+  EXPECT_EQ(0, Extract(scratch / "a.zip", scratch / "out"));
+  const std::string path = scratch / "out\\configuration\\long.cfg";
+  const std::string written = ReadBytes(path);
+  EXPECT_GE(written.size(), 16384u);
+  EXPECT_LE(written.size(), text.size() / 2);
+  EXPECT_TRUE(text.compare(0, written.size(), written) == 0) << "the file starts as the data";
+  EXPECT_TRUE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY)
+      << "kept as created, from a DOS/Windows host";
+  EXPECT_FALSE(Exists(scratch / "out\\configuration\\after.cfg"));
+}
+
+}  // namespace
