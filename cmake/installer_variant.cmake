@@ -25,7 +25,10 @@ function(fb2k_read_variant dir scheme_out description_out)
   set(${description_out} "${description}" PARENT_SCOPE)
 endfunction()
 
+# CORRUPT_ENTRY <name> (tests only): the archive's entry <name> is spoiled
+# after packing, so that the installer's extraction fails.
 function(fb2k_add_installer name dir outdir)
+  cmake_parse_arguments(V "" "CORRUPT_ENTRY" "" ${ARGN})
   set(gen ${CMAKE_CURRENT_BINARY_DIR}/${name})
   fb2k_read_variant(${dir} scheme description)
   fb2k_c_literal("${scheme}" FB2K_SCHEME_LITERAL)
@@ -53,6 +56,12 @@ function(fb2k_add_installer name dir outdir)
     DEPENDS ${FB2K_ZIPPACK} ${payload_files} ${list_file}
     COMMENT "Packing the ${name} configuration archive"
     VERBATIM)
+  if(V_CORRUPT_ENTRY)
+    add_custom_command(
+      OUTPUT ${gen}/configuration.zip APPEND
+      COMMAND ${FB2K_HOST_TOOLS}/e2e/zipdamage ${gen}/configuration.zip ${gen}/configuration.zip
+              "configuration/${V_CORRUPT_ENTRY}")
+  endif()
   add_custom_target(${name}-payload DEPENDS ${gen}/configuration.zip)
 
   add_executable(${name}-installer WIN32

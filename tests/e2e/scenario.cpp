@@ -1,5 +1,7 @@
 #include "scenario.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 
@@ -41,6 +43,78 @@ Player::Player(const std::string& folder, const std::string& imageName,
 std::string PerUserFolder() { return GetPaths().appData + "/foobar2000"; }
 
 InstallerRun::InstallerRun(const std::string& folder) : process_(InstallerPath(folder)) {}
+
+InstallerRun::InstallerRun(ExePath, const std::string& exe) : process_(exe) {}
+
+std::unique_ptr<InstallerRun> InstallerRun::OfTestScheme(const std::string& folder) {
+  std::string exe = GetPaths().helpers + "/../dist/" + folder + "-installer.exe";
+  return std::unique_ptr<InstallerRun>(new InstallerRun(ExePath{}, exe));
+}
+
+Record InstallerRun::Refresh() {
+  for (const Record& r : Probe({"windows", "--all"})) {
+    if (r.at("hwnd") == Hwnd()) return r;
+  }
+  return Record();
+}
+
+void InstallerRun::Click(int controlId) {
+  int clientX = 0, clientY = 0;
+  std::sscanf(window_.at("client").c_str(), "%d,%d", &clientX, &clientY);
+  for (const Record& child : Probe({"children", Hwnd()})) {
+    if (std::atoi(child.at("id").c_str()) != controlId) continue;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    std::sscanf(child.at("rect").c_str(), "%d,%d,%d,%d", &left, &top, &right, &bottom);
+    ClickAt(clientX + (left + right) / 2, clientY + (top + bottom) / 2);
+    return;
+  }
+}
+
+std::vector<Record> AnswerMessageBoxes(InstallerRun& run, int maxBoxes) {
+  std::vector<Record> seen;
+  while (static_cast<int>(seen.size()) < maxBoxes) {
+    std::optional<Record> box;
+    bool came = WaitUntil(
+        [&] {
+          for (const Record& r : MessageBoxes()) {
+            if (r.count("text")) {
+              box = r;
+              return true;
+            }
+          }
+          return !run.Running();
+        },
+        kStartTimeoutMs, 150);
+    if (!came || !box) break;
+    seen.push_back(*box);
+    PressOk(*box);
+    std::string closed = box->at("hwnd");
+    WaitUntil(
+        [&] {
+          for (const Record& r : MessageBoxes()) {
+            if (r.at("hwnd") == closed) return false;
+          }
+          return true;
+        },
+        kStartTimeoutMs, 100);
+  }
+  return seen;
+}
+
+TreeState ReadTree(const std::string& unixFolder) {
+  TreeState tree;
+  for (const Record& r : Probe({"tree", WindowsPath(unixFolder)})) {
+    EntryState state;
+    state.attrs = r.at("attrs");
+    state.size = r.at("size");
+    state.written = r.at("written");
+    std::string unixPath = unixFolder + "/" + r.at("path");
+    std::replace(unixPath.begin(), unixPath.end(), '\\', '/');
+    if (!(std::strtoul(state.attrs.c_str(), nullptr, 0) & 0x10)) state.bytes = ReadFile(unixPath);
+    tree[r.at("path")] = state;
+  }
+  return tree;
+}
 
 bool InstallerRun::WaitForWindow() {
   bool shown = WaitUntil(

@@ -1,6 +1,7 @@
 // Building blocks of the end-to-end scenarios: a stand-in player, the
 // profile folders, an installer run, and the schemes' own texts.
 #pragma once
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,8 @@ std::string PerUserFolder();
 class InstallerRun {
  public:
   explicit InstallerRun(const std::string& folder);
+  // An installer of the tests' own schemes (<build>/x86_64/tests/dist).
+  static std::unique_ptr<InstallerRun> OfTestScheme(const std::string& folder);
   // Waits for the visible main window; false when it does not come.
   bool WaitForWindow();
   const Record& Window() const { return window_; }
@@ -55,11 +58,35 @@ class InstallerRun {
   bool Running() { return process_.Running(); }
   // Makes the window the X server's active one, so that keys reach it.
   void Activate();
+  // Clicks a control of the window with the mouse, at its centre.
+  void Click(int controlId);
+  // The window's top-level record now (empty when it is gone or hidden).
+  Record Refresh();
+  pid_t Pid() const { return process_.Pid(); }
 
  private:
+  struct ExePath {};
+  InstallerRun(ExePath, const std::string& exe);
   WineProcess process_;
   Record window_;
 };
+
+// The message boxes that a program shows one after another: each is read,
+// then closed with OK, until the program ends or none comes for a while.
+std::vector<Record> AnswerMessageBoxes(InstallerRun& run, int maxBoxes = 4);
+
+// Every entry under a folder as Windows and the disk show it.
+struct EntryState {
+  std::string attrs;    // Win32 attributes, hex
+  std::string size;
+  std::string written;  // last-write time as stored
+  std::string bytes;    // file content (empty for folders)
+  bool operator==(const EntryState& o) const {
+    return attrs == o.attrs && size == o.size && written == o.written && bytes == o.bytes;
+  }
+};
+using TreeState = std::map<std::string, EntryState>;  // relative path (UTF-8, '\\')
+TreeState ReadTree(const std::string& unixFolder);
 
 // Control ids of the installer's window.
 constexpr int kIdDescription = 101;

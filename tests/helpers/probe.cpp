@@ -9,9 +9,13 @@
 //   probe edit HWND              an edit control's text, selection, first visible line
 //   probe closebox HWND          a screen point on the window's close box
 //   probe press HWND [ID]        posts WM_COMMAND ID (default IDOK) to a dialog
+//   probe show HWND CMD          ShowWindow(HWND, CMD), e.g. 6 to minimise
 //   probe event NAME             exists=1 when a named event of that name exists
 //   probe folders                appdata= and temp= as the Windows API reports them
+//   probe tree PATH              every entry under PATH: its relative path, attributes,
+//                                size and last-write time (UTC fields as stored)
 #include <windows.h>
+#include <shellapi.h>
 #include <shlobj.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -123,7 +127,9 @@ void DescribeBox(HWND box, std::string& line) {
     }
     if (_wcsicmp(cls.c_str(), L"Static") == 0 &&
         (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
-      Field(line, "iconshown", IsWindowVisible(child) ? 1 : 0);
+      DWORD_PTR icon = 0;
+      SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &icon);
+      Field(line, "iconshown", IsWindowVisible(child) && icon ? 1 : 0);
     }
   }
   Field(line, "buttons", buttons);
@@ -147,6 +153,9 @@ BOOL CALLBACK ListWindow(HWND window, LPARAM all) {
   Field(line, "visible", IsWindowVisible(window) ? 1 : 0);
   Field(line, "enabled", IsWindowEnabled(window) ? 1 : 0);
   Field(line, "rect", RectText(rect));
+  POINT client = {0, 0};
+  ClientToScreen(window, &client);
+  Field(line, "client", std::to_string(client.x) + "," + std::to_string(client.y));
   Field(line, "style", Hex(static_cast<ULONG>(GetWindowLongW(window, GWL_STYLE))));
   Field(line, "exstyle", Hex(static_cast<ULONG>(GetWindowLongW(window, GWL_EXSTYLE))));
   Field(line, "owner", HandleText(GetWindow(window, GW_OWNER)));
@@ -264,9 +273,46 @@ int Folders() {
   return 0;
 }
 
+void Tree(const std::wstring& root, const std::wstring& relative) {
+  std::wstring folder = relative.empty() ? root : root + L"\\" + relative;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    std::wstring path = relative.empty() ? name : relative + L"\\" + name;
+    SYSTEMTIME written = {};
+    FileTimeToSystemTime(&found.ftLastWriteTime, &written);
+    char when[32];
+    snprintf(when, sizeof when, "%04u-%02u-%02u %02u:%02u:%02u", written.wYear, written.wMonth,
+             written.wDay, written.wHour, written.wMinute, written.wSecond);
+    std::string line;
+    Field(line, "path", Escape(Utf8(path)));
+    Field(line, "attrs", Hex(found.dwFileAttributes));
+    Field(line, "size", static_cast<long long>(
+                            (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) |
+                            found.nFileSizeLow));
+    Field(line, "written", when);
+    Emit(line);
+    bool folderEntry = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (folderEntry && !link) Tree(root, path);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
+  // The arguments as UTF-8, whatever the ANSI code page.
+  int argc = 0;
+  wchar_t** wideArgs = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> utf8Args;
+  for (int i = 0; i < argc; ++i) utf8Args.push_back(Utf8(wideArgs[i]));
+  std::vector<char*> argvStorage;
+  for (std::string& arg : utf8Args) argvStorage.push_back(&arg[0]);
+  char** argv = argvStorage.data();
   if (argc < 2) return 2;
   const char* command = argv[1];
   int result = 2;
@@ -278,7 +324,10 @@ int main(int argc, char** argv) {
   else if (!strcmp(command, "press") && argc > 2)
     result = Press(ParseHandle(argv[2]), argc > 3 ? atoi(argv[3]) : IDOK);
   else if (!strcmp(command, "event") && argc > 2) result = Event(argv[2]);
+  else if (!strcmp(command, "show") && argc > 3)
+    result = ShowWindowAsync(ParseHandle(argv[2]), atoi(argv[3])) ? 0 : 1;
   else if (!strcmp(command, "folders")) result = Folders();
+  else if (!strcmp(command, "tree") && argc > 2) Tree(Wide(argv[2]), L""), result = 0;
   fflush(stdout);
   return result;
 }
