@@ -1,8 +1,10 @@
 # The ZIP extraction of host/: its parts, ExtractZip on fixture archives made
 # with minizip's writer (damaged and unsafe ones by byte patches) and on the
 # shipped payloads, the progress event, and mutated archives.
-add_library(zip_test_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/zip_fixture.cpp)
-target_link_libraries(zip_test_fixture PUBLIC fb2k_flags minizip)
+add_library(zip_test_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/zip_fixture.cpp
+                                    ${CMAKE_CURRENT_LIST_DIR}/zip_mutations.cpp)
+target_include_directories(zip_test_fixture PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(zip_test_fixture PUBLIC fb2k_flags fb2k_host minizip)
 
 fb2k_add_gtest(zip_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/zip_parts_test.cpp
@@ -10,8 +12,12 @@ fb2k_add_gtest(zip_test
           ${CMAKE_CURRENT_LIST_DIR}/zip_refusal_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/zip_progress_test.cpp
   LIBS fb2k_host zip_test_fixture)
+fb2k_add_gtest(zip_robustness_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/zip_robustness_test.cpp
+  LIBS zip_test_fixture)
 foreach(name IN LISTS FB2K_VARIANTS)
   if(name)
     add_dependencies(zip_test ${name}-payload)
+    add_dependencies(zip_robustness_test ${name}-payload)
   endif()
 endforeach()
