@@ -42,3 +42,7 @@ foreach(name IN LISTS FB2K_VARIANTS)
     add_dependencies(shipped_exe_test ${name}-installer)
   endif()
 endforeach()
+
+# The archive packer itself (a native tool): refusals and repeatable output.
+add_test(NAME zippack.RefusalsAndRepeatableOutput
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/zippack_test.sh ${FB2K_ZIPPACK})
