@@ -66,8 +66,12 @@ fi
 
 # minizip from zlib's contrib, taken from Debian's zlib source package and
 # compiled with both mingw toolchains.
+# No unwind tables: the PE linker keeps every function that an .eh_frame
+# entry names, so --gc-sections could drop none of minizip's unused code.
+minizip_flags="-Os -ffunction-sections -fdata-sections -fno-ident -fno-asynchronous-unwind-tables"
 mkdir -p "$deps"
-if [ ! -f "$deps/minizip/x86_64-w64-mingw32/libminizip.a" ] || [ ! -f "$deps/minizip/i686-w64-mingw32/libminizip.a" ]; then
+if [ ! -f "$deps/minizip/x86_64-w64-mingw32/libminizip.a" ] || [ ! -f "$deps/minizip/i686-w64-mingw32/libminizip.a" ] ||
+   [ "$(cat "$deps/minizip/flags" 2>/dev/null)" != "$minizip_flags" ]; then
   src="$deps/zlib-src"
   if [ ! -d "$src/contrib/minizip" ]; then
     rm -rf "$deps/dl" && mkdir -p "$deps/dl"
@@ -80,12 +84,13 @@ if [ ! -f "$deps/minizip/x86_64-w64-mingw32/libminizip.a" ] || [ ! -f "$deps/min
     out="$deps/minizip/$triplet"
     rm -rf "$out/obj" && mkdir -p "$out/obj"
     for f in unzip ioapi iowin32 zip; do
-      "$triplet-gcc-posix" -Os -ffunction-sections -fdata-sections -fno-ident \
-        -I"$src" -c "$src/contrib/minizip/$f.c" -o "$out/obj/$f.o"
+      # shellcheck disable=SC2086
+      "$triplet-gcc-posix" $minizip_flags -I"$src" -c "$src/contrib/minizip/$f.c" -o "$out/obj/$f.o"
     done
     rm -f "$out/libminizip.a"
     "$triplet-ar" rcsD "$out/libminizip.a" "$out"/obj/*.o
   done
+  echo "$minizip_flags" > "$deps/minizip/flags"
 fi
 
 echo "setup: ready (deps in $deps)"
