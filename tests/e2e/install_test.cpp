@@ -1,0 +1,275 @@
+// Pressing Install with a running player: the configuration folder is
+// replaced, or, when that cannot be done, left exactly as it was.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "scenario.h"
+
+namespace e2e {
+namespace {
+
+const char kNotice[] =
+    "在您启动Foobar2000播放器过程中可能会弹出安全模式运行的提示，请注意、一定要选择正常启动"
+    "Foobar2000播放器，并把下一次不再显示这个对话框 - "
+    "每次按正常运行复选框选中。这样下次在Foobar崩溃时就不会在弹出这个提示了。";
+const char kFailure[] =
+    "热键安装失败，请联系开发者解决，对此错误为您带来的困惑，在此真心的像您表示歉意。";
+
+enum class Trigger { Click, Enter, Space, AltN };
+
+// The time that payload.list gives every entry of the scheme's archive.
+std::string PayloadTime(const std::string& folder) {
+  std::ifstream list(GetPaths().root + "/variants/" + folder + "/payload.list");
+  std::string line;
+  while (std::getline(list, line)) {
+    if (line.rfind("time ", 0) == 0) return line.substr(5);
+  }
+  return "";
+}
+
+class InstallTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = GetPaths().scratch + "/install";
+    RemoveTree(PerUserFolder());
+    RemoveTree(root_);
+    RemoveTree(TempArchive());
+    MakeDirs(root_);
+  }
+  void TearDown() override {
+    run_.reset();
+    player_.reset();
+    others_.clear();
+    RemoveTree(PerUserFolder());
+    RemoveTree(root_);
+  }
+
+  std::string PlayerFolder() const { return root_ + "/player"; }
+  static std::string TempArchive() { return GetPaths().temp + "/configuration.zip"; }
+
+  // The folder the installer must work on, with an old configuration in it
+  // and a file beside it.
+  std::string PrepareTarget(bool perUser) {
+    std::string target = perUser ? PerUserFolder() : PlayerFolder();
+    MakeDirs(target + "/configuration/sub");
+    WriteFile(target + "/configuration/Core.cfg", "the old core settings");
+    WriteFile(target + "/configuration/user-added.txt", "added by the user");
+    WriteFile(target + "/configuration/sub/deep.txt", "deeper");
+    WriteFile(target + "/outside.txt", "beside the configuration");
+    return target;
+  }
+
+  void StartPlayer(const std::vector<std::string>& args = {}) {
+    player_ = std::make_unique<Player>(PlayerFolder(), "foobar2000.exe", args);
+    ASSERT_TRUE(player_->Running());
+  }
+
+  // Starts the installer, presses Install the given way, answers the boxes.
+  std::vector<Record> Install(const std::string& folder, Trigger trigger = Trigger::Enter) {
+    run_ = folder == "damaged" ? InstallerRun::OfTestScheme(folder)
+                               : std::make_unique<InstallerRun>(folder);
+    EXPECT_TRUE(run_->WaitForWindow());
+    run_->Activate();
+    switch (trigger) {
+      case Trigger::Click: run_->Click(kIdInstall); break;
+      case Trigger::Enter: PressKeys("Tab Return"); break;
+      case Trigger::Space: PressKeys("Tab space"); break;
+      case Trigger::AltN: PressKeys("alt+n"); break;
+    }
+    std::vector<Record> boxes = AnswerMessageBoxes(*run_);
+    std::optional<int> code = run_->WaitExit();
+    EXPECT_TRUE(code.has_value()) << "the installer did not end";
+    if (code) {
+      EXPECT_EQ(*code, 0);
+    }
+    return boxes;
+  }
+
+  // The configuration folder holds exactly the scheme's files: names, bytes,
+  // plain attributes, the archive's time; plus `alsoKept` entries.
+  void ExpectInstalled(const std::string& target, const std::string& folder,
+                       const std::vector<std::string>& alsoKept = {}) {
+    std::string source = GetPaths().root + "/variants/" + folder + "/configuration";
+    TreeState installed = ReadTree(target + "/configuration");
+    std::string when = PayloadTime(folder);
+    for (const std::string& name : ListFolder(source)) {
+      SCOPED_TRACE(name);
+      auto it = installed.find(name);
+      ASSERT_NE(it, installed.end()) << "missing";
+      EXPECT_EQ(it->second.bytes, ReadFile(source + "/" + name));
+      // A plain writable file: Wine shows such a file as 0x20 (archive),
+      // Windows as 0x80 (normal); read-only, hidden and system must be gone.
+      unsigned long attrs = std::strtoul(it->second.attrs.c_str(), nullptr, 0);
+      EXPECT_EQ(attrs & 0x17, 0u) << "attributes " << it->second.attrs;
+      EXPECT_EQ(it->second.written, when);
+      installed.erase(it);
+    }
+    for (const std::string& name : alsoKept) installed.erase(name);
+    for (const auto& [name, state] : installed) ADD_FAILURE() << "unexpected entry " << name;
+    for (const std::string& name : ListFolder(target)) {
+      EXPECT_EQ(name.find(".installer-old"), std::string::npos) << "left behind: " << name;
+    }
+    EXPECT_FALSE(PathExists(TempArchive())) << "the temporary archive stays";
+  }
+
+  static void ExpectSuccessBoxes(const std::vector<Record>& boxes, const std::string& scheme) {
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].at("title"), "恭喜");
+    EXPECT_EQ(boxes[0].at("text"), "恭喜！" + scheme +
+                                       "foobar2000配置 安装成功。请尽情体验更加好用的"
+                                       "Foobar2000媒体播放器吧。");
+    EXPECT_EQ(boxes[0].at("iconshown"), "1");
+    EXPECT_EQ(boxes[1].at("title"), "重要提示，请一定看完。");
+    EXPECT_EQ(boxes[1].at("text"), kNotice);
+    EXPECT_EQ(boxes[1].at("iconshown"), "1");
+  }
+
+  static void ExpectOneFailureBox(const std::vector<Record>& boxes) {
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].at("title"), "抱歉");
+    EXPECT_EQ(boxes[0].at("text"), kFailure);
+    EXPECT_EQ(boxes[0].at("iconshown"), "1");
+  }
+
+  std::string root_;
+  std::unique_ptr<Player> player_;
+  std::vector<std::unique_ptr<Player>> others_;
+  std::unique_ptr<InstallerRun> run_;
+};
+
+struct InstallCase {
+  const char* name;
+  const char* scheme;
+  bool perUser;  // the per-user folder foobar2000 exists; else a portable player
+  Trigger trigger;
+};
+
+void PrintTo(const InstallCase& c, std::ostream* os) { *os << c.name; }
+
+class EachScheme : public InstallTest, public testing::WithParamInterface<InstallCase> {};
+
+TEST_P(EachScheme, ReplacesTheConfigurationAndEndsThePlayer) {
+  const InstallCase& c = GetParam();
+  std::string target = PrepareTarget(c.perUser);
+  if (c.perUser) {
+    // The player runs from elsewhere; its own folder is not the target.
+    MakeDirs(PlayerFolder() + "/configuration");
+    WriteFile(PlayerFolder() + "/configuration/keep.cfg", "not the target");
+  }
+  StartPlayer();
+  Scheme scheme = LoadScheme(c.scheme);
+
+  ExpectSuccessBoxes(Install(c.scheme, c.trigger), scheme.name);
+  EXPECT_TRUE(player_->WaitExit(5000).has_value()) << "the player still runs";
+  ExpectInstalled(target, c.scheme);
+  EXPECT_EQ(ReadFile(target + "/outside.txt"), "beside the configuration");
+  if (c.perUser) {
+    EXPECT_EQ(ReadFile(PlayerFolder() + "/configuration/keep.cfg"), "not the target");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EachScheme,
+    testing::Values(InstallCase{"BriskoPerUserClick", "brisko", true, Trigger::Click},
+                    InstallCase{"BriskoPortableAltN", "brisko", false, Trigger::AltN},
+                    InstallCase{"OstaluPortableEnter", "ostalu", false, Trigger::Enter},
+                    InstallCase{"OstaluPerUserSpace", "ostalu", true, Trigger::Space},
+                    InstallCase{"MiravelPerUserEnter", "miravel", true, Trigger::Enter},
+                    InstallCase{"MiravelPortableClick", "miravel", false, Trigger::Click},
+                    InstallCase{"TaviskPortableSpace", "tavisk", false, Trigger::Space},
+                    InstallCase{"TaviskPerUserAltN", "tavisk", true, Trigger::AltN}),
+    [](const testing::TestParamInfo<InstallCase>& info) { return std::string(info.param.name); });
+
+TEST_F(InstallTest, WhatDeletingWouldKeepStaysBesideTheNewFiles) {
+  std::string target = PrepareTarget(false);
+  WriteFile(target + "/configuration/.keep", "a dot file");
+  WriteFile(target + "/configuration/sub/mine.txt", "read-only, no namesake");
+  chmod((target + "/configuration/sub/mine.txt").c_str(), 0444);
+  StartPlayer();
+  ExpectSuccessBoxes(Install("brisko"), "Brisko");
+  ExpectInstalled(target, "brisko", {".keep", "sub", "sub\\mine.txt"});
+  EXPECT_EQ(ReadFile(target + "/configuration/.keep"), "a dot file");
+  EXPECT_EQ(ReadFile(target + "/configuration/sub/mine.txt"), "read-only, no namesake");
+  EXPECT_FALSE(PathExists(target + "/configuration/user-added.txt"));
+  EXPECT_FALSE(PathExists(target + "/configuration/sub/deep.txt"));
+}
+
+// Each failure shows one message and leaves the old configuration as it was.
+TEST_F(InstallTest, AReadOnlyNamesakeFailsAndTheOldConfigurationComesBack) {
+  std::string target = PrepareTarget(false);
+  chmod((target + "/configuration/Core.cfg").c_str(), 0444);
+  TreeState before = ReadTree(target + "/configuration");
+  StartPlayer();
+  ExpectOneFailureBox(Install("brisko"));
+  EXPECT_EQ(ReadTree(target + "/configuration"), before);
+  for (const std::string& name : ListFolder(target)) {
+    EXPECT_EQ(name.find(".installer-old"), std::string::npos) << "left behind: " << name;
+  }
+}
+
+TEST_F(InstallTest, ADamagedArchiveFailsAndTheOldConfigurationComesBack) {
+  std::string target = PrepareTarget(true);
+  TreeState before = ReadTree(target + "/configuration");
+  StartPlayer();
+  ExpectOneFailureBox(Install("damaged"));
+  EXPECT_EQ(ReadTree(target + "/configuration"), before);
+  EXPECT_EQ(ReadFile(target + "/outside.txt"), "beside the configuration");
+}
+
+TEST_F(InstallTest, AFullDiskFailsAndTheOldConfigurationComesBack) {
+  std::string target = PerUserFolder();
+  MakeDirs(target);
+  if (mount("tmpfs", target.c_str(), "tmpfs", 0, "size=48k,mode=0777") != 0) {
+    GTEST_SKIP() << "this machine does not let the tests mount a small file system";
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{target};
+  PrepareTarget(true);
+  TreeState before = ReadTree(target + "/configuration");
+  StartPlayer();
+  ExpectOneFailureBox(Install("tavisk"));
+  EXPECT_EQ(ReadTree(target + "/configuration"), before);
+}
+
+TEST_F(InstallTest, ALinkInTheOldConfigurationLeavesWhatItPointsTo) {
+  std::string target = PrepareTarget(false);
+  std::string elsewhere = root_ + "/elsewhere";
+  MakeDirs(elsewhere + "/inner");
+  WriteFile(elsewhere + "/precious.txt", "not the installer's");
+  WriteFile(elsewhere + "/inner/also.txt", "nor this");
+  ASSERT_EQ(symlink(elsewhere.c_str(), (target + "/configuration/linked").c_str()), 0);
+  StartPlayer();
+  ExpectSuccessBoxes(Install("ostalu"), "小Ostalu-");
+  EXPECT_EQ(ReadFile(elsewhere + "/precious.txt"), "not the installer's");
+  EXPECT_EQ(ReadFile(elsewhere + "/inner/also.txt"), "nor this");
+  EXPECT_TRUE(PathExists(target + "/configuration/Core.cfg"));
+}
+
+TEST_F(InstallTest, OnlyTheRealPlayerIsEnded) {
+  // An unrelated program whose window happens to carry the player's file name.
+  others_.push_back(std::make_unique<Player>(root_ + "/other", "other.exe",
+                                             std::vector<std::string>{"--title", "foobar2000.exe"}));
+  std::string target = PrepareTarget(false);
+  StartPlayer();
+  ExpectSuccessBoxes(Install("miravel"), "Miravel");
+  EXPECT_TRUE(player_->WaitExit(5000).has_value());
+  EXPECT_TRUE(others_[0]->Running()) << "an unrelated program was ended";
+  ExpectInstalled(target, "miravel");
+}
+
+TEST_F(InstallTest, APlayerHoldingItsFilesIsWaitedFor) {
+  std::string target = PrepareTarget(false);
+  StartPlayer({"--hold", WindowsPath(target + "/configuration/Core.cfg")});
+  ExpectSuccessBoxes(Install("brisko", Trigger::AltN), "Brisko");
+  ExpectInstalled(target, "brisko");
+}
+
+}  // namespace
+}  // namespace e2e
