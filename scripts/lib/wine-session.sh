@@ -59,6 +59,16 @@ wine_session_start() {
     >/dev/null 2>&1 || true
 }
 
+# A stand-in player program (one source file, shared with the tests).
+build_stand_in_player() {
+  local out=$1 source
+  source="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tests/helpers/fakeplayer.cpp"
+  if [ ! -f "$out" ] || [ "$source" -nt "$out" ]; then
+    mkdir -p "$(dirname "$out")"
+    x86_64-w64-mingw32-g++-posix -O2 -static -mwindows -o "$out" "$source"
+  fi
+}
+
 wine_run() {
   "${WINE_PRIV[@]}" "$WINE64" "$@"
 }
