@@ -279,31 +279,27 @@ Bytes BlankBytes(int count) {
 }
 
 Text GetEnvironmentText(TextRef name) {
-  if (Length(name.p) == 0) return Text();
-  // Through the UTF-16 forms: Wine's GetEnvironmentVariableA counts UTF-16
-  // units instead of bytes and cuts values with double-byte characters short.
-  int nameUnits = MultiByteToWideChar(CP_ACP, 0, name.p, -1, nullptr, 0);
-  if (nameUnits <= 0) return Text();
-  wchar_t* wideName = static_cast<wchar_t*>(AllocBlock(sizeof(wchar_t) * nameUnits));
-  MultiByteToWideChar(CP_ACP, 0, name.p, -1, wideName, nameUnits);
+  size_t nameLength = Length(name.p);
+  if (nameLength == 0) return Text();
+  // Read from the ANSI environment block: Wine's GetEnvironmentVariableA
+  // counts UTF-16 units instead of bytes and cuts values with double-byte
+  // characters short.
+  char* block = GetEnvironmentStringsA();
+  if (!block) return Text();
   Text value;
-  DWORD needed = GetEnvironmentVariableW(wideName, nullptr, 0);
-  if (needed > 1) {
-    wchar_t* wide = static_cast<wchar_t*>(AllocBlock(sizeof(wchar_t) * needed));
-    DWORD got = GetEnvironmentVariableW(wideName, wide, needed);
-    if (got > 0 && got < needed) {
-      int units = static_cast<int>(got);
-      int bytes = WideCharToMultiByte(CP_ACP, 0, wide, units, nullptr, 0, nullptr, nullptr);
-      if (bytes > 0) {
-        char* out = static_cast<char*>(AllocBlock(static_cast<size_t>(bytes) + 1));
-        WideCharToMultiByte(CP_ACP, 0, wide, units, out, bytes, nullptr, nullptr);
-        out[bytes] = 0;
-        value = Text::Adopt(out);
-      }
+  for (const char* entry = block; *entry; entry += Length(entry) + 1) {
+    // Entries such as "=C:=C:\dir" are the shell's own and have no name.
+    const char* equals = entry + 1;
+    while (*equals && *equals != '=') ++equals;
+    if (!*equals || entry[0] == '=') continue;
+    int entryNameLength = static_cast<int>(equals - entry);
+    if (CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, entry, entryNameLength, name.p,
+                       static_cast<int>(nameLength)) == CSTR_EQUAL) {
+      value = NonEmpty(equals + 1, Length(equals + 1));
+      break;
     }
-    FreeBlock(wide);
   }
-  FreeBlock(wideName);
+  FreeEnvironmentStringsA(block);
   return value;
 }
 

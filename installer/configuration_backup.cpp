@@ -1,7 +1,6 @@
 #include "installer/configuration_backup.h"
 
 #include <windows.h>
-#include <stdio.h>
 
 #include "host/file_tree.h"
 
@@ -13,12 +12,8 @@ bool Exists(const Text& path) { return GetFileAttributesA(path.Str()) != INVALID
 // is never reused, since it may hold the only copy of someone's files.
 Text FreeAsideName(const Text& folder) {
   for (int n = 1; n < 1000; ++n) {
-    char suffix[32];
-    if (n == 1) {
-      snprintf(suffix, sizeof suffix, ".installer-old");
-    } else {
-      snprintf(suffix, sizeof suffix, ".installer-old-%d", n);
-    }
+    char suffix[32] = ".installer-old";
+    if (n > 1) wsprintfA(suffix, ".installer-old-%d", n);
     Text candidate = JoinText(folder, suffix);
     if (!Exists(candidate)) return candidate;
   }
