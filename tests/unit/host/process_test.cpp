@@ -1,0 +1,184 @@
+// TerminateProcessByName against copies of tests/helpers/fakeplayer.exe
+// started under the image names and window titles of each case.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/process.h"
+#include "test_paths.h"
+#include "unit/host/processes.h"
+#include "unit/host/scratch.h"
+
+namespace {
+
+const char kFakePlayer[] = FB2K_HELPERS_DIR "\\fakeplayer.exe";
+constexpr DWORD kStartMs = 20000;
+constexpr DWORD kEndMs = 10000;
+// How long a process that must keep running is watched after the call.
+constexpr DWORD kWatchMs = 300;
+
+struct Started {
+  std::string image;  // the copy's file name
+  std::string title;  // of its window
+};
+
+class Players {
+ public:
+  explicit Players(const ScratchFolder& scratch) : scratch_(scratch) {}
+
+  // Starts a copy of the stand-in under the image name, and waits until its
+  // window exists.
+  HANDLE Start(const Started& started) {
+    std::string folder = scratch_ / started.image.substr(0, started.image.find('.'));
+    std::string exe = folder + "\\" + started.image;
+    if (!Exists(exe)) {
+      EXPECT_TRUE(Exists(folder) || MakeFolder(folder)) << folder;
+      EXPECT_TRUE(CopyFileA(kFakePlayer, exe.c_str(), TRUE)) << exe;
+    }
+    std::string ready = scratch_ / ("ready" + std::to_string(++started_));
+    HANDLE process = children_.Start(exe, {"--title", started.title, "--ready", ready});
+    EXPECT_NE(nullptr, process) << exe;
+    EXPECT_TRUE(WaitUntil([&] { return Exists(ready); }, kStartMs)) << exe << " is not ready";
+    return process;
+  }
+
+ private:
+  const ScratchFolder& scratch_;
+  ChildProcesses children_;
+  // Ready files are never reused, so each start waits for its own process.
+  static int started_;
+};
+
+int Players::started_ = 0;
+
+bool Ended(HANDLE process, DWORD waitMs) { return WaitForSingleObject(process, waitMs) == WAIT_OBJECT_0; }
+
+// Two double-byte characters of code page 936 with the same lead byte whose
+// trail bytes differ only as an ASCII capital and small letter do.
+bool TrailCasePair(std::string* upper, std::string* lower) {
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 'A'; trail <= 'Z'; ++trail) {
+      char a[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      char b[2] = {static_cast<char>(lead), static_cast<char>(trail + 0x20)};
+      wchar_t wa = 0, wb = 0;
+      if (MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, a, 2, &wa, 1) != 1) continue;
+      if (MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, b, 2, &wb, 1) != 1) continue;
+      if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, &wa, 1, &wb, 1) == CSTR_EQUAL) continue;
+      *upper = std::string(a, 2);
+      *lower = std::string(b, 2);
+      return true;
+    }
+  }
+  return false;
+}
+
+class TerminateProcessByNameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(ProcessesNamed("foobar2000.exe").empty()) << "a foobar2000.exe runs already";
+    ASSERT_EQ(nullptr, FindWindowA(nullptr, "foobar2000.exe")) << "a window foobar2000.exe exists already";
+  }
+};
+
+struct TerminateCase {
+  const char* name;
+  std::vector<Started> started;
+  const char* sought;
+  bool result;
+  // One letter per started process: x ended, . still running, 1 exactly one
+  // of the processes so marked ended.
+  const char* ended;
+};
+
+void RunTerminateCase(const ScratchFolder& scratch, const TerminateCase& c) {
+  SCOPED_TRACE(c.name);
+  Players players(scratch);
+  std::vector<HANDLE> processes;
+  for (const Started& started : c.started) processes.push_back(players.Start(started));
+  if (::testing::Test::HasFailure()) return;
+
+  EXPECT_EQ(c.result, TerminateProcessByName(c.sought));
+
+  std::vector<HANDLE> one;
+  for (size_t i = 0; i < processes.size(); ++i) {
+    if (c.ended[i] == 'x') {
+      EXPECT_TRUE(Ended(processes[i], kEndMs)) << "process " << i << " runs on";
+      DWORD code = 1;
+      GetExitCodeProcess(processes[i], &code);
+      EXPECT_EQ(0u, code) << "process " << i;
+    } else if (c.ended[i] == '1') {
+      one.push_back(processes[i]);
+    }
+  }
+  if (!one.empty()) {
+    DWORD first = WaitForMultipleObjects(static_cast<DWORD>(one.size()), one.data(), FALSE, kEndMs);
+    EXPECT_LT(first - WAIT_OBJECT_0, one.size()) << "none of them ended";
+    int endedCount = 0;
+    Sleep(kWatchMs);
+    for (HANDLE process : one) endedCount += Ended(process, 0);
+    EXPECT_EQ(1, endedCount);
+  }
+  Sleep(kWatchMs);
+  for (size_t i = 0; i < processes.size(); ++i) {
+    if (c.ended[i] == '.') {
+      EXPECT_FALSE(Ended(processes[i], 0)) << "process " << i << " was ended";
+    }
+  }
+}
+
+TEST_F(TerminateProcessByNameTest, EndsOneProcessOfTheName) {
+  ScratchFolder scratch;
+  const Started player = {"foobar2000.exe", "fakeplayer"};
+  const TerminateCase cases[] = {
+      {"the image name in capitals", {{"FOOBAR2000.EXE", "fakeplayer"}}, "foobar2000.exe", true, "x"},
+      {"two of the name: one ends", {player, player}, "foobar2000.exe", true, "11"},
+      {"none of the name", {{"other.exe", "fakeplayer"}}, "foobar2000.exe", false, "."},
+      {"an empty name", {player}, "", false, "."},
+      {"a null name", {player}, nullptr, false, "."},
+      {"the name is a prefix of the image name", {{"foobar2000.exe.exe", "fakeplayer"}}, "foobar2000.exe",
+       false, "."},
+      {"an unrelated program's window titled with the name", {{"notplayer.exe", "foobar2000.exe"}},
+       "foobar2000.exe", false, "."},
+      {"that window, and the player without such a window",
+       {{"notplayer.exe", "foobar2000.exe"}, player}, "foobar2000.exe", true, ".x"},
+      {"of two players, the one whose window has the name",
+       {player, {"foobar2000.exe", "foobar2000.exe"}}, "foobar2000.exe", true, ".x"},
+      {"a double-byte image name", {{"播放器.EXE", "fakeplayer"}}, "播放器.exe", true, "x"},
+  };
+  for (const TerminateCase& c : cases) RunTerminateCase(scratch, c);
+}
+
+// A double-byte character is compared as a whole: trail bytes that look like
+// ASCII letters are not folded.
+TEST_F(TerminateProcessByNameTest, ComparesDoubleByteCharactersWhole) {
+  std::string upper, lower;
+  ASSERT_TRUE(TrailCasePair(&upper, &lower));
+  ScratchFolder scratch;
+  const std::string image = upper + "p.exe";
+  const std::string otherTrail = lower + "p.exe";
+  const std::string capitals = upper + "P.EXE";
+  const TerminateCase cases[] = {
+      {"trail bytes differing in ASCII case", {{image, "fakeplayer"}}, otherTrail.c_str(), false, "."},
+      {"the same characters, the extension in capitals", {{image, "fakeplayer"}}, capitals.c_str(), true,
+       "x"},
+  };
+  for (const TerminateCase& c : cases) RunTerminateCase(scratch, c);
+}
+
+// With a wait, the process is gone from the process list when the call returns.
+TEST_F(TerminateProcessByNameTest, WaitsUntilTheProcessIsGone) {
+  ScratchFolder scratch;
+  Players players(scratch);
+  HANDLE process = players.Start({"foobar2000.exe", "fakeplayer"});
+  ASSERT_FALSE(HasFailure());
+  EXPECT_TRUE(TerminateProcessByName("foobar2000.exe", kEndMs));
+  EXPECT_TRUE(Ended(process, 0));
+  EXPECT_TRUE(ProcessesNamed("foobar2000.exe").empty());
+  // Nothing left to end, waiting or not.
+  EXPECT_FALSE(TerminateProcessByName("foobar2000.exe", kEndMs));
+}
+
+}  // namespace
