@@ -1,0 +1,13 @@
+// Digests of byte buffers as hexadecimal text, by the CryptoAPI.
+#pragma once
+#include "host/text.h"
+
+// The digest of data by the CryptoAPI hash algorithm algorithmId (a CALG_
+// value) in upper-case hex, two digits per digest byte, high four bits
+// first. hashLength bytes are reserved for the digest; the text has two
+// digits per byte actually written. Empty when any step fails, for instance
+// when hashLength is smaller than the algorithm's digest.
+Text HashHex(ByteView data, int algorithmId, int hashLength);
+// The MD5 digest of data: 32 lower-case hex digits, upper case on request;
+// with middle16 only characters 9 to 24. Empty on failure.
+Text Md5Hex(ByteView data, bool upperCase = false, bool middle16 = false);

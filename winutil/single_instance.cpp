@@ -1,0 +1,54 @@
+#include "winutil/single_instance.h"
+
+#include <windows.h>
+
+#include "host/dialog.h"
+#include "host/program.h"
+#include "winutil/hex_digest.h"
+#include "winutil/window_lookup.h"
+
+namespace {
+
+constexpr char kDefaultMessage[] = "对不起,该进程已打开!";
+constexpr char kMessageTitle[] = "友情提醒:";
+// The default instance name is the MD5 digest of this text.
+constexpr char kDefaultNameSource[] = "你懒得输入，我就写死，略略";
+
+// Held, never closed: the mark lives exactly as long as this process.
+HANDLE g_instanceMark = nullptr;
+
+[[noreturn]] void GiveWayToRunningInstance(bool showMessage, Text* message, int messageFlags,
+                                           bool activateExisting) {
+  if (showMessage) {
+    Text defaultMessage;
+    if (!message) {
+      defaultMessage = Text(kDefaultMessage);
+      message = &defaultMessage;
+    }
+    ShowMessage(*message, static_cast<uint32_t>(messageFlags), kMessageTitle);
+  }
+  if (activateExisting) {
+    BringWindowToFront(FindProcessWindowByName(GetExecutableName()));
+  }
+  ExitProgram(0);
+}
+
+}  // namespace
+
+void EnsureSingleInstance(Text* instanceName, bool showMessage, Text* message, int messageFlags,
+                          bool activateExisting) {
+  Text omittedName;
+  Text* name = instanceName ? instanceName : &omittedName;
+  if (CompareText(*name, "") == 0) *name = Md5Hex(TextToBytes(kDefaultNameSource));
+
+  if (OpenEventA(EVENT_ALL_ACCESS, FALSE, name->Ptr())) {
+    GiveWayToRunningInstance(showMessage, message, messageFlags, activateExisting);
+  }
+  // Two instances started at the same moment can both miss the event above;
+  // the one whose creation finds it already there gives way too.
+  SetLastError(ERROR_SUCCESS);
+  g_instanceMark = CreateEventA(nullptr, FALSE, FALSE, name->Ptr());
+  if (g_instanceMark && GetLastError() == ERROR_ALREADY_EXISTS) {
+    GiveWayToRunningInstance(showMessage, message, messageFlags, activateExisting);
+  }
+}

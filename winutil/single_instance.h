@@ -1,0 +1,19 @@
+// One installer at a time: a named event marks the running instance.
+#pragma once
+#include "host/text.h"
+
+// Returns when this process now holds the mark, the event named
+// *instanceName. When another process holds it, this one shows the message
+// (if showMessage), raises the window of the first process that runs under
+// this program's executable name (if activateExisting) and ends with
+// ExitProgram(0).
+//
+// instanceName: omitted (null) or empty stands for the 32 lower-case hex
+//   digits of an MD5 digest of a fixed text; a supplied empty variable is
+//   given that name.
+// message: shown in a box titled "友情提醒:" with messageFlags; when omitted
+//   (null) the text is "对不起,该进程已打开!". A supplied empty text shows an
+//   empty box.
+void EnsureSingleInstance(Text* instanceName = nullptr, bool showMessage = false,
+                          Text* message = nullptr, int messageFlags = 0,
+                          bool activateExisting = false);
