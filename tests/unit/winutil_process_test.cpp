@@ -1,0 +1,203 @@
+// Process lookup by image name and process image paths, against real
+// processes: copies of fakeplayer.exe under the names the tests need.
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/text.h"
+#include "winutil/image_path.h"
+#include "winutil/process_lookup.h"
+#include "winutil_children.h"
+
+namespace {
+
+using winutil_test::Children;
+
+std::string Show(const Text& t) { return t.IsAbsent() ? "<absent>" : "\"" + std::string(t.Str()) + "\""; }
+
+// The process ids in the order of an independent walk of the process list.
+std::vector<DWORD> ListedIds() {
+  std::vector<DWORD> ids;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  for (BOOL ok = Process32First(snapshot, &entry); ok; ok = Process32Next(snapshot, &entry)) {
+    ids.push_back(entry.th32ProcessID);
+  }
+  CloseHandle(snapshot);
+  return ids;
+}
+
+std::string OwnPath() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return path;
+}
+
+std::string OwnName() {
+  std::string path = OwnPath();
+  return path.substr(path.rfind('\\') + 1);
+}
+
+TEST(ProcessLookup, CaseModesAndTheLowerCasedVariable) {
+  Children children;
+  DWORD player = children.StartPlayer("FooBar2000.EXE", "--no-window");
+  ASSERT_NE(player, 0u);
+  struct Case {
+    const char* query;
+    bool caseSensitive;
+    bool found;
+    const char* variableAfter;  // what ProcessExists leaves in the caller's text
+  } cases[] = {
+      {"foobar2000.exe", false, true, "foobar2000.exe"},
+      {"FOOBAR2000.EXE", false, true, "foobar2000.exe"},
+      {"FooBar2000.EXE", false, true, "foobar2000.exe"},
+      {"FooBar2000.EXE", true, true, "FooBar2000.EXE"},
+      {"foobar2000.exe", true, false, "foobar2000.exe"},
+      {"FOOBAR2000.EXE", true, false, "FOOBAR2000.EXE"},
+      {"NotRunning.EXE", false, false, "notrunning.exe"},  // lowered, found or not
+      {"NotRunning.EXE", true, false, "NotRunning.EXE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.query) + (c.caseSensitive ? " case-sensitive" : " any case"));
+    Text variable(c.query);
+    EXPECT_EQ(ProcessExists(variable, c.caseSensitive), c.found);
+    EXPECT_STREQ(variable.Str(), c.variableAfter);
+
+    Text argument(c.query);
+    EXPECT_EQ(FindProcessId(argument, c.caseSensitive), c.found ? player : 0u);
+    EXPECT_STREQ(argument.Str(), c.query) << "FindProcessId leaves its argument alone";
+  }
+  Text omittedMode("FOOBAR2000.EXE");
+  EXPECT_TRUE(ProcessExists(omittedMode));
+  EXPECT_EQ(FindProcessId("FOOBAR2000.EXE"), player);
+}
+
+TEST(ProcessLookup, OnlyWholeNamesMatch) {
+  Children children;
+  DWORD old = children.StartPlayer("foobar2000.exe.old", "--no-window");
+  DWORD prefixed = children.StartPlayer("myfoobar2000.exe", "--no-window");
+  ASSERT_NE(old, 0u);
+  ASSERT_NE(prefixed, 0u);
+  struct Case {
+    const char* query;
+    DWORD expected;
+  } cases[] = {
+      {"foobar2000.exe", 0},
+      {"foobar2000", 0},
+      {"oobar2000.exe", 0},
+      {"foobar2000.exe.old", old},
+      {"FOOBAR2000.EXE.OLD", old},
+      {"myfoobar2000.exe", prefixed},
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    Text variable(c.query);
+    EXPECT_EQ(ProcessExists(variable), c.expected != 0);
+    EXPECT_EQ(FindProcessId(c.query), c.expected);
+  }
+  Text absent;
+  EXPECT_FALSE(ProcessExists(absent));
+  EXPECT_EQ(FindProcessId(absent), 0u);
+}
+
+TEST(ProcessLookup, DoubleByteNamesCompareAsTheyAre) {
+  Children children;
+  // D5 41 is a character whose second byte is 'A'; D5 61 is another one.
+  DWORD trailA = children.StartPlayer("\xD5\x41" "Player.EXE", "--no-window");
+  DWORD chinese = children.StartPlayer("播放器.exe", "--no-window");
+  ASSERT_NE(trailA, 0u);
+  ASSERT_NE(chinese, 0u);
+  struct Case {
+    const char* query;
+    bool caseSensitive;
+    DWORD expected;
+  } cases[] = {
+      {"\xD5\x41" "player.exe", false, trailA},
+      {"\xD5\x41" "Player.EXE", true, trailA},
+      {"\xD5\x61" "player.exe", false, 0},
+      {"\xD5\x61" "Player.EXE", false, 0},
+      {"播放器.EXE", false, chinese},
+      {"播放器.EXE", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.query) + (c.caseSensitive ? " case-sensitive" : " any case"));
+    Text variable(c.query);
+    EXPECT_EQ(ProcessExists(variable, c.caseSensitive), c.expected != 0);
+    EXPECT_EQ(FindProcessId(c.query, c.caseSensitive), c.expected);
+  }
+}
+
+TEST(ProcessLookup, FirstInTheListWins) {
+  Children children;
+  DWORD one = children.StartPlayer("one\\foobar2000.exe", "--no-window");
+  DWORD two = children.StartPlayer("two\\foobar2000.exe", "--no-window");
+  ASSERT_NE(one, 0u);
+  ASSERT_NE(two, 0u);
+  DWORD first = 0;
+  for (DWORD id : ListedIds()) {
+    if (id == one || id == two) {
+      first = id;
+      break;
+    }
+  }
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(FindProcessId("foobar2000.exe"), first);
+  EXPECT_EQ(FindProcessId("FOOBAR2000.EXE"), first);
+  EXPECT_EQ(FindProcessId("foobar2000.exe", true), first);
+}
+
+TEST(ProcessLookup, TheCallingProcessIsACandidate) {
+  Text own(OwnName().c_str());
+  EXPECT_EQ(FindProcessId(own), GetCurrentProcessId());
+  EXPECT_TRUE(ProcessExists(own));
+}
+
+TEST(ProcessImagePath, OfRealProcesses) {
+  Children children;
+  DWORD plain = children.StartPlayer("foobar2000.exe", "--no-window");
+  // 誠 is D5 5C: its second byte is a backslash.
+  DWORD deep = children.StartPlayer("测试\\誠\\foobar2000.exe", "--no-window");
+  DWORD ended = children.StartPlayer("ended.exe", "--no-window");
+  ASSERT_NE(plain, 0u);
+  ASSERT_NE(deep, 0u);
+  HANDLE endedProcess = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ended);
+  ASSERT_NE(endedProcess, nullptr);
+  TerminateProcess(endedProcess, 0);
+  WaitForSingleObject(endedProcess, 10000);
+  CloseHandle(endedProcess);
+
+  std::string folder = children.Folder();
+  struct Case {
+    DWORD processId;
+    std::string expected;
+  } cases[] = {
+      {plain, folder + "\\foobar2000.exe"},
+      {deep, folder + "\\测试\\誠\\foobar2000.exe"},
+      {0, OwnPath()},
+      {GetCurrentProcessId(), OwnPath()},
+      {ended, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.processId);
+    Text path = GetProcessImagePath(c.processId);
+    EXPECT_EQ(CompareText(path, c.expected.c_str()), 0) << Show(path) << " instead of " << c.expected;
+  }
+  Text deepPath = GetProcessImagePath(deep);
+  Text deepFolder = DropTrailingChars(deepPath, 15);
+  EXPECT_EQ(CompareText(deepFolder, (folder + "\\测试\\誠").c_str()), 0) << Show(deepFolder);
+}
+
+TEST(ProcessImagePath, SystemProcessGivesTheSystemDirectory) {
+  char reported[MAX_PATH] = {};
+  GetSystemDirectoryA(reported, MAX_PATH);
+  Text path = GetProcessImagePath(4);
+  EXPECT_EQ(CompareText(path, (std::string(reported) + "\\").c_str()), 0) << Show(path);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The winutil routines that need no other process: kernel-path
+// normalisation, cutting the file name off a path, the system directory,
+// and hex digests by the CryptoAPI.
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <climits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "host/text.h"
+#include "winutil/hex_digest.h"
+#include "winutil/image_path.h"
+
+namespace {
+
+std::string Show(const Text& t) { return t.IsAbsent() ? "<absent>" : "\"" + std::string(t.Str()) + "\""; }
+std::string Show(const char* s) { return s ? "\"" + std::string(s) + "\"" : "<absent>"; }
+
+// Sets SystemRoot for one test and puts the old value back.
+class SystemRootValue {
+ public:
+  explicit SystemRootValue(const char* value) {
+    DWORD n = GetEnvironmentVariableA("SystemRoot", saved_, sizeof saved_);
+    hadValue_ = n > 0 && n < sizeof saved_;
+    SetEnvironmentVariableA("SystemRoot", value);
+  }
+  ~SystemRootValue() { SetEnvironmentVariableA("SystemRoot", hadValue_ ? saved_ : nullptr); }
+
+ private:
+  char saved_[MAX_PATH] = {};
+  bool hadValue_ = false;
+};
+
+TEST(ImagePath, NormalizeModulePath) {
+  SystemRootValue systemRoot("C:\\Windows");
+  struct Case {
+    const char* path;
+    const char* expected;
+  } cases[] = {
+      {"\\SystemRoot\\System32\\smss.exe", "C:\\Windows\\System32\\smss.exe"},
+      {"\\??\\C:\\Windows\\system32\\csrss.exe", "C:\\Windows\\system32\\csrss.exe"},
+      // The prefix test is case-sensitive.
+      {"\\systemroot\\System32\\smss.exe", "\\systemroot\\System32\\smss.exe"},
+      {"\\SYSTEMROOT\\System32\\smss.exe", "\\SYSTEMROOT\\System32\\smss.exe"},
+      {"D:\\Apps\\foobar2000\\foobar2000.exe", "D:\\Apps\\foobar2000\\foobar2000.exe"},
+      {"\\\\?\\C:\\long\\player.exe", "\\\\?\\C:\\long\\player.exe"},
+      // Eleven bytes, one occurrence, from the start only.
+      {"\\SystemRootX\\a.exe", "C:\\WindowsX\\a.exe"},
+      {"\\SystemRoot\\SystemRoot\\a.exe", "C:\\Windows\\SystemRoot\\a.exe"},
+      {"\\??\\\\??\\a.exe", "\\??\\a.exe"},
+      {"C:\\x\\??\\a.exe", "C:\\x\\??\\a.exe"},
+      {"\\SystemRoot", "C:\\Windows"},
+      {"\\??\\", nullptr},
+      {"\\??", "\\??"},
+      {"", nullptr},
+      {nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Show(c.path));
+    Text result = NormalizeModulePath(c.path);
+    EXPECT_EQ(CompareText(result, c.expected), 0)
+        << Show(result) << " instead of " << Show(c.expected);
+  }
+}
+
+TEST(ImagePath, NormalizeModulePathWithoutSystemRoot) {
+  SystemRootValue systemRoot(nullptr);
+  Text result = NormalizeModulePath("\\SystemRoot\\System32\\smss.exe");
+  EXPECT_EQ(CompareText(result, "\\System32\\smss.exe"), 0) << Show(result);
+}
+
+TEST(ImagePath, DropTrailingChars) {
+  struct Case {
+    const char* text;
+    int count;
+    const char* expected;
+  } cases[] = {
+      {"D:\\Apps\\foobar2000\\foobar2000.exe", 15, "D:\\Apps\\foobar2000"},
+      {"abc", 0, "abc"},
+      {"abc", 1, "ab"},
+      {"abc", 3, nullptr},
+      {"abc", 5, nullptr},
+      {"abc", INT_MAX, nullptr},
+      {"abc", -2, "abc"},
+      {"abc", INT_MIN, "abc"},  // 3 - INT_MIN does not fit an int
+      {"中文", 1, "\xD6\xD0\xCE"},
+      {"", 0, nullptr},
+      {nullptr, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Show(c.text) + " less " + std::to_string(c.count));
+    Text result = DropTrailingChars(c.text, c.count);
+    EXPECT_EQ(Show(result), Show(c.expected));
+  }
+}
+
+TEST(ImagePath, SystemDirectoryEndsWithOneBackslash) {
+  char reported[MAX_PATH] = {};
+  UINT length = GetSystemDirectoryA(reported, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  ASSERT_NE(reported[length - 1], '\\');
+  Text path = GetSystemDirectoryPath();
+  EXPECT_EQ(Show(path), Show((std::string(reported) + "\\").c_str()));
+}
+
+constexpr int kMd5 = CALG_MD5;
+
+TEST(HexDigest, Md5HexOfTheRfc1321Suite) {
+  struct Case {
+    const char* message;
+    const char* digest;
+  } cases[] = {
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"a", "0cc175b9c0f1b6a831c399e269772661"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+       "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {"1234567890123456789012345678901234567890123456789012345678901234567890123456789"
+       "0",
+       "57edf4a22be3c955ac49da2e2107b67a"},
+      // The text whose digest names the default instance, in code page 936.
+      {"你懒得输入，我就写死，略略", "917b41c1b5ace220c8b4dcacd5857727"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Show(c.message));
+    Bytes data = TextToBytes(c.message);
+    std::string lower = c.digest;
+    std::string upper = lower;
+    for (char& ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+
+    EXPECT_EQ(Show(Md5Hex(data)), Show(lower.c_str()));
+    EXPECT_EQ(Show(Md5Hex(data, true)), Show(upper.c_str()));
+    EXPECT_EQ(Show(Md5Hex(data, false, true)), Show(lower.substr(8, 16).c_str()));
+    EXPECT_EQ(Show(Md5Hex(data, true, true)), Show(upper.substr(8, 16).c_str()));
+    EXPECT_EQ(Show(HashHex(data, kMd5, 16)), Show(upper.c_str()));
+  }
+  EXPECT_EQ(BytesLength(TextToBytes("你懒得输入，我就写死，略略")), 26u)
+      << "the default name's text in code page 936";
+}
+
+TEST(HexDigest, BytesAreHashedWhole) {
+  // Zero bytes inside the buffer count like any other byte.
+  struct Case {
+    std::string bytes;
+    const char* digest;
+  } cases[] = {
+      {std::string("\0\0\0", 3), "693e9af84d3dfcc71e640e005bdc5e2e"},
+      {std::string("\xB1\x5C\0\xFF", 4), "e0979124ed7727fcffadcefb73077a4d"},
+  };
+  for (const Case& c : cases) {
+    Bytes data(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
+    EXPECT_EQ(Show(Md5Hex(data)), Show(c.digest));
+  }
+}
+
+TEST(HexDigest, DigitOrderAndZeroNibbles) {
+  // MD5("fb2k-30551") begins with the bytes 0F A0.
+  Bytes data = TextToBytes("fb2k-30551");
+  EXPECT_EQ(Show(HashHex(data, kMd5, 16)), Show("0FA0F0F863A0C6319F2B7FCD1FFBF9C6"));
+  EXPECT_EQ(Show(Md5Hex(data)), Show("0fa0f0f863a0c6319f2b7fcd1ffbf9c6"));
+}
+
+TEST(HexDigest, HashHexLengthsAndAlgorithms) {
+  Bytes abc = TextToBytes("abc");
+  struct Case {
+    int algorithmId;
+    int hashLength;
+    const char* expected;
+  } cases[] = {
+      {kMd5, 16, "900150983CD24FB0D6963F7D28E17F72"},
+      {kMd5, 32, "900150983CD24FB0D6963F7D28E17F72"},  // two digits per byte written
+      {kMd5, 8, nullptr},                              // too small for the digest
+      {kMd5, 15, nullptr},
+      {kMd5, 0, nullptr},
+      {kMd5, -16, nullptr},
+      {CALG_SHA1, 20, "A9993E364706816ABA3E25717850C26C9CD0D89D"},
+      {CALG_SHA1, 16, nullptr},
+      {0x1234, 16, nullptr},  // no such algorithm
+      {0, 16, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("algorithm " + std::to_string(c.algorithmId) + ", length " +
+                 std::to_string(c.hashLength));
+    EXPECT_EQ(Show(HashHex(abc, c.algorithmId, c.hashLength)), Show(c.expected));
+  }
+}
+
+TEST(HexDigest, AbsentBufferIsTheEmptyMessage) {
+  EXPECT_EQ(Show(Md5Hex(Bytes())), Show("d41d8cd98f00b204e9800998ecf8427e"));
+  EXPECT_EQ(Show(HashHex(Bytes(), kMd5, 16)), Show("D41D8CD98F00B204E9800998ECF8427E"));
+}
+
+}  // namespace
