@@ -13,6 +13,10 @@ deps="${FB2K_DEPS:-$root/.deps}"
 rounds=${1:-5}
 bench="$build/bench"
 mkdir -p "$bench"
+# The output goes to memory when it can: the disk's write-back otherwise
+# swamps the difference between the two programs.
+out="$bench/out"
+[ -d /dev/shm ] && [ -w /dev/shm ] && out="/dev/shm/fb2k-zip-bench-$$"
 
 "$root/scripts/setup.sh" >/dev/null
 if [ -f "$build/x86_64/build.ninja" ]; then
@@ -54,7 +58,7 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     for d in range(100):
         z.writestr(info("configuration/d%02d/" % d, zipfile.ZIP_STORED, 0x10), b"")
         for f in range(99):
-            size = int(rng.lognormvariate(8.6, 1.0)) + 1
+            size = int(rng.lognormvariate(8.72, 1.0)) + 1
             method = zipfile.ZIP_STORED if rng.random() < 0.2 else zipfile.ZIP_DEFLATED
             data = text(size)
             total += size
@@ -66,18 +70,19 @@ printf 'archive: %s (%s bytes)\n' "$archive" "$(stat -c %s "$archive")"
 
 # shellcheck source=lib/wine-session.sh
 . "$root/scripts/lib/wine-session.sh"
-trap 'wine_session_stop; rm -rf "$bench/out"' EXIT
+trap 'wine_session_stop; rm -rf "$out"' EXIT
 wine_session_start "$build/wineprefix-zip-bench"
 
 win() { echo "Z:${1//\//\\}"; }
 run_timed() {  # prints milliseconds of one extraction into a fresh folder
-  rm -rf "$bench/out" && mkdir -p "$bench/out"
+  rm -rf "$out" && mkdir -p "$out"
+  sync  # the last run's writes go to disk before this one is timed
   local start end
   start=$(date +%s%N)
   if [ "$1" = ours ]; then
-    wine_run "$build/x86_64/tests/helpers/zip_bench.exe" "$(win "$archive")" "$(win "$bench/out")" >/dev/null
+    wine_run "$build/x86_64/tests/helpers/zip_bench.exe" "$(win "$archive")" "$(win "$out")" >/dev/null
   else
-    (cd "$bench" && wine_run "$bench/miniunz.exe" -x -o "$(win "$archive")" -d "$(win "$bench/out")" >/dev/null)
+    (cd "$bench" && wine_run "$bench/miniunz.exe" -x -o "$(win "$archive")" -d "$(win "$out")" >/dev/null)
   fi
   end=$(date +%s%N)
   echo $(( (end - start) / 1000000 ))
