@@ -2,17 +2,24 @@
 
 #include <windows.h>
 
+#include "host/entry_identity.h"
+
 namespace {
 
-bool IsDot(const char* name) { return name[0] == '.'; }
 bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
-// Calls visit(entry) for each entry of the folder except . and ..; stops
-// early when visit returns false. False when the folder cannot be listed.
+bool IsFolder(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+bool IsLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+
+// Calls visit(path, entry) for each entry of the folder except . and ..,
+// leaving out entries that do not open as themselves (links Windows cannot
+// open as links): nothing here may act through them. Stops early when visit
+// returns false. False when the folder cannot be listed or a visit failed.
 template <typename Visit>
 bool ForEachEntry(const Text& folder, Visit visit) {
+  Text folderOpened = OpenedPath(folder.Str());
   Text pattern = JoinText(folder, "\\*");
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(pattern.Str(), &found);
@@ -20,7 +27,9 @@ bool ForEachEntry(const Text& folder, Visit visit) {
   bool ok = true;
   do {
     if (IsDotOrDotDot(found.cFileName)) continue;
-    if (!visit(found)) {
+    Text path = JoinText(folder, "\\", found.cFileName);
+    if (!OpensAsItself(folderOpened, path.Str(), found.cFileName)) continue;
+    if (!visit(path, found)) {
       ok = false;
       break;
     }
@@ -29,33 +38,18 @@ bool ForEachEntry(const Text& folder, Visit visit) {
   return ok;
 }
 
-bool IsFolder(const WIN32_FIND_DATAA& entry) {
-  return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-bool IsLink(const WIN32_FIND_DATAA& entry) {
-  return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
-bool DeleteEntryEntirely(const Text& path, const WIN32_FIND_DATAA& entry) {
-  SetFileAttributesA(path.Str(), FILE_ATTRIBUTE_NORMAL);
-  if (IsLink(entry)) {
-    if (IsFolder(entry) && RemoveDirectoryA(path.Str())) return true;
-    return DeleteFileA(path.Str()) != 0;
-  }
-  if (IsFolder(entry)) return DeleteTreeEntirely(path);
+// A link is removed as itself, never through what it points to.
+bool RemoveLink(const Text& path, DWORD attributes) {
+  if (!IsLinkItself(path.Str())) return false;
+  if (IsFolder(attributes) && RemoveDirectoryA(path.Str())) return true;
   return DeleteFileA(path.Str()) != 0;
 }
 
-// Copies a whole tree; links inside are not copied.
-bool CopyTree(const Text& from, const Text& to) {
-  if (!CreateDirectoryA(to.Str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
-  return ForEachEntry(from, [&](const WIN32_FIND_DATAA& entry) {
-    if (IsLink(entry)) return true;
-    Text source = JoinText(from, "\\", entry.cFileName);
-    Text target = JoinText(to, "\\", entry.cFileName);
-    if (IsFolder(entry)) return CopyTree(source, target);
-    return CopyFileA(source.Str(), target.Str(), TRUE) != 0;
-  });
+bool DeleteEntryEntirely(const Text& path, DWORD attributes) {
+  if (IsLink(attributes)) return RemoveLink(path, attributes);
+  SetFileAttributesA(path.Str(), FILE_ATTRIBUTE_NORMAL);
+  if (IsFolder(attributes)) return DeleteTreeEntirely(path);
+  return DeleteFileA(path.Str()) != 0;
 }
 
 // Creates the folder and any missing folders above it.
@@ -76,6 +70,23 @@ bool EnsureFolder(const Text& path) {
          (CreateDirectoryA(p, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
 }
 
+bool CopyFileInto(const Text& source, const Text& targetFolder, const char* name) {
+  return EnsureFolder(targetFolder) &&
+         CopyFileA(source.Str(), JoinText(targetFolder, "\\", name).Str(), TRUE) != 0;
+}
+
+// Copies a whole tree; links inside are not copied.
+bool CopyTree(const Text& from, const Text& to) {
+  if (!EnsureFolder(to)) return false;
+  return ForEachEntry(from, [&](const Text& source, const WIN32_FIND_DATAA& entry) {
+    if (IsLink(entry.dwFileAttributes)) return true;
+    if (IsFolder(entry.dwFileAttributes)) {
+      return CopyTree(source, JoinText(to, "\\", entry.cFileName));
+    }
+    return CopyFileInto(source, to, entry.cFileName);
+  });
+}
+
 }  // namespace
 
 bool MoveEntry(TextRef from, TextRef to) {
@@ -88,17 +99,9 @@ bool DeleteTreeEntirely(TextRef path) {
   Text folder(path.p);
   DWORD attributes = GetFileAttributesA(folder.Str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    SetFileAttributesA(folder.Str(), FILE_ATTRIBUTE_NORMAL);
-    return RemoveDirectoryA(folder.Str()) || DeleteFileA(folder.Str());
-  }
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    SetFileAttributesA(folder.Str(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileA(folder.Str()) != 0;
-  }
-  bool all = true;
-  ForEachEntry(folder, [&](const WIN32_FIND_DATAA& entry) {
-    if (!DeleteEntryEntirely(JoinText(folder, "\\", entry.cFileName), entry)) all = false;
+  if (IsLink(attributes) || !IsFolder(attributes)) return DeleteEntryEntirely(folder, attributes);
+  bool all = ForEachEntry(folder, [&](const Text& entryPath, const WIN32_FIND_DATAA& entry) {
+    DeleteEntryEntirely(entryPath, entry.dwFileAttributes);
     return true;
   });
   SetFileAttributesA(folder.Str(), FILE_ATTRIBUTE_NORMAL);
@@ -107,18 +110,16 @@ bool DeleteTreeEntirely(TextRef path) {
 
 bool CopyKeptEntries(TextRef from, TextRef to) {
   Text source(from.p), target(to.p);
-  return ForEachEntry(source, [&](const WIN32_FIND_DATAA& entry) {
-    Text sourceEntry = JoinText(source, "\\", entry.cFileName);
+  return ForEachEntry(source, [&](const Text& entryPath, const WIN32_FIND_DATAA& entry) {
+    DWORD attributes = entry.dwFileAttributes;
+    if (IsLink(attributes)) return true;
     Text targetEntry = JoinText(target, "\\", entry.cFileName);
-    if (IsDot(entry.cFileName)) {
-      if (IsLink(entry)) return true;
-      if (!EnsureFolder(target)) return false;
-      return IsFolder(entry) ? CopyTree(sourceEntry, targetEntry)
-                             : CopyFileA(sourceEntry.Str(), targetEntry.Str(), TRUE) != 0;
+    if (entry.cFileName[0] == '.') {
+      return IsFolder(attributes) ? CopyTree(entryPath, targetEntry)
+                                  : CopyFileInto(entryPath, target, entry.cFileName);
     }
-    if (IsLink(entry)) return true;
-    if (IsFolder(entry)) return CopyKeptEntries(sourceEntry, targetEntry);
-    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) return true;
-    return EnsureFolder(target) && CopyFileA(sourceEntry.Str(), targetEntry.Str(), TRUE) != 0;
+    if (IsFolder(attributes)) return CopyKeptEntries(entryPath, targetEntry);
+    if (!(attributes & FILE_ATTRIBUTE_READONLY)) return true;
+    return CopyFileInto(entryPath, target, entry.cFileName);
   });
 }

@@ -238,17 +238,33 @@ TEST_F(InstallTest, AFullDiskFailsAndTheOldConfigurationComesBack) {
   EXPECT_EQ(ReadTree(target + "/configuration"), before);
 }
 
-TEST_F(InstallTest, ALinkInTheOldConfigurationLeavesWhatItPointsTo) {
+TEST_F(InstallTest, LinksInTheOldConfigurationLeaveWhatTheyPointTo) {
   std::string target = PrepareTarget(false);
   std::string elsewhere = root_ + "/elsewhere";
   MakeDirs(elsewhere + "/inner");
+  MakeDirs(elsewhere + "/empty");
   WriteFile(elsewhere + "/precious.txt", "not the installer's");
   WriteFile(elsewhere + "/inner/also.txt", "nor this");
-  ASSERT_EQ(symlink(elsewhere.c_str(), (target + "/configuration/linked").c_str()), 0);
+  // Under Wine a link opens as what it points to: a link to a file, or to an
+  // empty folder, is where a careless deletion would do harm.
+  struct Link {
+    const char* name;
+    std::string to;
+  } links[] = {{"linked-folder", elsewhere + "/inner"},
+               {"linked-empty-folder", elsewhere + "/empty"},
+               {"linked-file.cfg", elsewhere + "/precious.txt"},
+               {".linked-dot", elsewhere + "/precious.txt"}};
+  for (const Link& link : links) {
+    ASSERT_EQ(symlink(link.to.c_str(), (target + "/configuration/" + link.name).c_str()), 0);
+  }
   StartPlayer();
   ExpectSuccessBoxes(Install("ostalu"), "小Ostalu-");
   EXPECT_EQ(ReadFile(elsewhere + "/precious.txt"), "not the installer's");
   EXPECT_EQ(ReadFile(elsewhere + "/inner/also.txt"), "nor this");
+  EXPECT_TRUE(PathExists(elsewhere + "/empty"));
+  struct stat st;
+  ASSERT_EQ(stat((elsewhere + "/precious.txt").c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IWUSR) << "attributes were changed through a link";
   EXPECT_TRUE(PathExists(target + "/configuration/Core.cfg"));
 }
 

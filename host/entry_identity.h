@@ -1,0 +1,21 @@
+// Whether a folder entry is what its name says, or a link that Windows
+// cannot open as itself.
+//
+// Under Wine a Unix symbolic link opens as what it points to, even with
+// FILE_FLAG_OPEN_REPARSE_POINT, and deleting it, or changing its attributes,
+// acts on that instead: the file, or the folder once it is empty. A link to a
+// file does not even show FILE_ATTRIBUTE_REPARSE_POINT. Whatever removes or
+// changes entries asks here first.
+#pragma once
+#include "host/text.h"
+
+// The path Windows gives for what `path` opens as without following links;
+// empty when the volume cannot say.
+Text OpenedPath(const char* path);
+// Whether the entry `name` of a folder whose opened path is `folderOpened`
+// opens as itself. A folder whose volume cannot name open handles leaves the
+// decision to the attributes of the listing (true).
+bool OpensAsItself(const Text& folderOpened, const char* path, const char* name);
+// The path names a link: true when the handle opened on it without following
+// links is that link and not what it points to.
+bool IsLinkItself(const char* path);
