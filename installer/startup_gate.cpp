@@ -7,6 +7,7 @@
 #include "host/program.h"
 #include "host/shell_folders.h"
 #include "installer/main_window.h"
+#include "installer/player_folder.h"
 #include "installer/program.h"
 #include "installer/variant.h"
 #include "winutil/image_path.h"
@@ -16,8 +17,6 @@
 namespace {
 
 constexpr char kPlayerImage[] = "foobar2000.exe";
-constexpr char kPlayerImageTail[] = "\\foobar2000.exe";
-constexpr int kPlayerImageTailLength = 15;
 constexpr uint32_t kRefusalFlags = 0x10040;  // information icon, set foreground
 
 [[noreturn]] void RefuseWithoutPlayer() {
@@ -33,13 +32,9 @@ constexpr uint32_t kRefusalFlags = 0x10040;  // information icon, set foreground
 Text PortablePlayerFolder() {
   DWORD id = FindProcessId(kPlayerImage);
   if (id == 0) RefuseWithoutPlayer();
-  Text path = GetProcessImagePath(id);
-  Text tail = RightText(path, kPlayerImageTailLength);
-  if (TextLength(path) <= kPlayerImageTailLength ||
-      CompareText(ToLowerText(tail), kPlayerImageTail) != 0) {
-    RefuseWithoutPlayer();
-  }
-  return DropTrailingChars(path, kPlayerImageTailLength);
+  Text folder = PlayerFolderFromImagePath(GetProcessImagePath(id));
+  if (folder.IsEmpty()) RefuseWithoutPlayer();
+  return folder;
 }
 
 }  // namespace
