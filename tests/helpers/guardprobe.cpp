@@ -2,12 +2,14 @@
 // the tests that need a process of their own (the guard may end it).
 //
 //   guardprobe.exe [--name TEXT] [--show] [--message TEXT] [--flags N]
-//                  [--activate] [--start-gate EVENT] [--release EVENT]
+//                  [--activate] [--start-gate EVENT [--arrived SEMAPHORE]]
+//                  [--release EVENT]
 //
 // --name        the instance name (omitted when not given; may be "")
 // --show        showMessage true; --message the text (omitted when not given)
 // --flags       messageFlags; --activate activateExisting true
 // --start-gate  wait until this (test-made) event is set before the guard
+// --arrived     release this (test-made) semaphore once, on reaching the gate
 // --release     once past the guard, end when this event is set
 // Past the guard it shows a window titled "passed:" + the instance name as
 // the guard left it, and ends with kPassedExitCode when released; a process
@@ -67,7 +69,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Text name, message;
   bool nameGiven = false, messageGiven = false, show = false, activate = false;
   int flags = 0;
-  HANDLE startGate = nullptr, release = nullptr;
+  HANDLE startGate = nullptr, arrived = nullptr, release = nullptr;
   for (int i = 1; i < __argc; ++i) {
     const char* arg = __argv[i];
     const char* value = i + 1 < __argc ? __argv[i + 1] : "";
@@ -79,6 +81,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       flags = atoi(value), ++i;
     } else if (!strcmp(arg, "--start-gate")) {
       startGate = OpenEventA(SYNCHRONIZE, FALSE, value), ++i;
+    } else if (!strcmp(arg, "--arrived")) {
+      arrived = OpenSemaphoreA(SEMAPHORE_MODIFY_STATE, FALSE, value), ++i;
     } else if (!strcmp(arg, "--release")) {
       release = OpenEventA(SYNCHRONIZE, FALSE, value), ++i;
     } else if (!strcmp(arg, "--show")) {
@@ -87,6 +91,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       activate = true;
     }
   }
+  if (arrived) ReleaseSemaphore(arrived, 1, nullptr);
   if (startGate) WaitForSingleObject(startGate, kStartGateWaitMs);
 
   EnsureSingleInstance(nameGiven ? &name : nullptr, show, messageGiven ? &message : nullptr,

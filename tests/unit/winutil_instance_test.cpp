@@ -232,37 +232,60 @@ TEST_F(SingleInstanceGuard, AnEmptyOrOmittedNameIsTheDigestName) {
 
 TEST_F(SingleInstanceGuard, OfManyStartedTogetherExactlyOnePasses) {
   constexpr int kGuards = 8;
-  const std::string name = UniqueName("race");
-  TestEvent gate(UniqueName("gate"));
-  TestEvent release(UniqueName("release-race"));
-  std::vector<HANDLE> guards;
-  for (int i = 0; i < kGuards; ++i) {
-    guards.push_back(StartGuard("--name " + name + " --start-gate " + gate.Name() + " --release " +
-                                release.Name()));
-    ASSERT_NE(guards.back(), nullptr);
-  }
-  // Give every process time to reach the gate, so that as many as possible
-  // leave it together.
-  Sleep(1000);
-  gate.Set();
+  constexpr int kRounds = 3;
+  for (int round = 1; round <= kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string name = UniqueName("race") + "-" + std::to_string(round);
+    TestEvent gate(name + "-gate");
+    TestEvent release(name + "-release");
+    const std::string arrivedName = name + "-arrived";
+    HANDLE arrived = CreateSemaphoreA(nullptr, 0, kGuards, arrivedName.c_str());
+    ASSERT_NE(arrived, nullptr);
+    std::vector<HANDLE> guards;
+    std::vector<DWORD> ids;
+    for (int i = 0; i < kGuards; ++i) {
+      DWORD id = 0;
+      guards.push_back(StartGuard("--name " + name + " --start-gate " + gate.Name() +
+                                      " --arrived " + arrivedName + " --release " + release.Name(),
+                                  &id));
+      ids.push_back(id);
+      ASSERT_NE(guards.back(), nullptr);
+    }
+    // Open the gate once every guard waits at it.
+    int waiting = 0;
+    while (waiting < kGuards && WaitForSingleObject(arrived, kExitWaitMs) == WAIT_OBJECT_0) {
+      ++waiting;
+    }
+    CloseHandle(arrived);
+    ASSERT_EQ(waiting, kGuards);
+    gate.Set();
 
-  auto ended = [&] {
-    int count = 0;
-    for (HANDLE guard : guards) count += WaitForSingleObject(guard, 0) == WAIT_OBJECT_0;
-    return count;
-  };
-  // Every guard that passes waits for the release, so a second one that
-  // passed keeps this count below kGuards - 1.
-  EXPECT_TRUE(WaitFor([&] { return ended() >= kGuards - 1; }));
-  EXPECT_EQ(ended(), kGuards - 1);
-  release.Set();
-  int passed = 0;
-  for (HANDLE guard : guards) {
-    DWORD code = ExitCodeAfterEnd(guard);
-    EXPECT_TRUE(code == 0 || code == kPassed) << "exit code " << code;
-    passed += code == kPassed;
+    // Each guard either gives way and ends, or passes, shows its window and
+    // waits for the release.
+    int gaveWay = 0, showedWindow = 0;
+    auto settled = [&] {
+      gaveWay = showedWindow = 0;
+      for (size_t i = 0; i < guards.size(); ++i) {
+        if (WaitForSingleObject(guards[i], 0) == WAIT_OBJECT_0) {
+          ++gaveWay;
+        } else if (WindowOfClass(ids[i], "Fb2kGuardProbe")) {
+          ++showedWindow;
+        }
+      }
+      return gaveWay + showedWindow == kGuards;
+    };
+    EXPECT_TRUE(WaitFor(settled));
+    EXPECT_EQ(showedWindow, 1);
+    EXPECT_EQ(gaveWay, kGuards - 1);
+    release.Set();
+    int passed = 0;
+    for (HANDLE guard : guards) {
+      DWORD code = ExitCodeAfterEnd(guard);
+      EXPECT_TRUE(code == 0 || code == kPassed) << "exit code " << code;
+      passed += code == kPassed;
+    }
+    EXPECT_EQ(passed, 1);
   }
-  EXPECT_EQ(passed, 1);
 }
 
 TEST_F(SingleInstanceGuard, TheSecondRaisesTheWindowOfItsOwnExecutableName) {
