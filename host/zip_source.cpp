@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <minizip/iowin32.h>
 
 namespace {
 
@@ -15,11 +14,13 @@ void CopyBytes(void* to, const void* from, uint32_t count) {
 }
 
 uint32_t ReadFromFile(ArchiveSource& source, uint64_t offset, void* buffer, uint32_t count) {
-  if (!source.stream) return 0;
-  if (source.file.zseek64_file(source.file.opaque, source.stream, offset,
-                               ZLIB_FILEFUNC_SEEK_SET) != 0)
-    return 0;
-  return source.file.zread_file(source.file.opaque, source.stream, buffer, count);
+  if (!source.handle) return 0;
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(source.handle, at, nullptr, FILE_BEGIN)) return 0;
+  DWORD got = 0;
+  if (!ReadFile(source.handle, buffer, count, &got, nullptr)) return 0;
+  return got;
 }
 
 // Bytes at `offset` taken from the windows, the file read into the least
@@ -53,14 +54,16 @@ uint32_t ReadThroughWindows(ArchiveSource& source, uint64_t offset, void* buffer
   return done;
 }
 
-voidpf ZCALLBACK OpenSource(voidpf opaque, const void* filename, int mode) {
+// Opened for reading, other readers allowed.
+voidpf ZCALLBACK OpenSource(voidpf opaque, const void* filename, int) {
   ArchiveSource& source = SourceOf(opaque);
-  source.stream = source.file.zopen64_file(source.file.opaque, filename, mode);
-  if (!source.stream) return nullptr;
+  HANDLE file = CreateFileA(static_cast<const char*>(filename), GENERIC_READ, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  source.handle = file;
   source.opened = true;
-  source.size = 0;
-  if (source.file.zseek64_file(source.file.opaque, source.stream, 0, ZLIB_FILEFUNC_SEEK_END) == 0)
-    source.size = source.file.ztell64_file(source.file.opaque, source.stream);
+  LARGE_INTEGER size;
+  source.size = GetFileSizeEx(file, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
   source.position = 0;
   return &source;
 }
@@ -89,21 +92,17 @@ long ZCALLBACK SeekSource(voidpf opaque, voidpf, ZPOS64_T offset, int origin) {
 int ZCALLBACK CloseSource(voidpf opaque, voidpf) {
   ArchiveSource& source = SourceOf(opaque);
   int result = 0;
-  if (source.stream) result = source.file.zclose_file(source.file.opaque, source.stream);
-  source.stream = nullptr;
+  if (source.handle && !CloseHandle(source.handle)) result = -1;
+  source.handle = nullptr;
   return result;
 }
 
-int ZCALLBACK SourceError(voidpf opaque, voidpf) {
-  ArchiveSource& source = SourceOf(opaque);
-  return source.stream ? source.file.zerror_file(source.file.opaque, source.stream) : 0;
-}
+int ZCALLBACK SourceError(voidpf, voidpf) { return 0; }
 
 }  // namespace
 
 void PrepareArchiveSource(ArchiveSource& source, zlib_filefunc64_def& functions) {
-  fill_win32_filefunc64A(&source.file);
-  source.stream = nullptr;
+  source.handle = nullptr;
   source.opened = false;
   source.size = 0;
   source.position = 0;

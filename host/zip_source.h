@@ -1,5 +1,6 @@
-// The archive file as minizip reads it: iowin32's ANSI file functions with a
-// small read-ahead in front. minizip reads headers a field at a time, and
+// The archive file as minizip reads it: the ANSI Win32 file functions
+// (CreateFileA, ReadFile) with a small read-ahead in front. minizip's own
+// iowin32 is not linked: it would import the wide forms too. minizip reads headers a field at a time, and
 // under Wine every ReadFile is a round trip to the server; the read-ahead
 // turns the dozens of reads per entry into one. Reads of a block or more go
 // straight to the file.
@@ -17,8 +18,7 @@ struct ArchiveSource {
     uint8_t bytes[kWindowSize];
   };
 
-  zlib_filefunc64_def file;  // iowin32's functions
-  voidpf stream;             // iowin32's open file, null until opened
+  void* handle;              // the open file, null until opened and after closing
   bool opened;               // the file was opened (minizip may have closed it since)
   uint64_t size;
   uint64_t position;
