@@ -54,6 +54,9 @@ wine_session_start() {
 
   "${WINE_PRIV[@]}" "$WINESERVER" -p
   "${WINE_PRIV[@]}" "$WINE64" wineboot -i >/dev/null 2>&1 || true
+  # A program that crashes ends at once instead of waiting behind a crash dialog.
+  "${WINE_PRIV[@]}" "$WINE64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
+    /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
   # Wine draws the windows' frames itself, close box included, as Windows does.
   "${WINE_PRIV[@]}" "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f \
     >/dev/null 2>&1 || true
