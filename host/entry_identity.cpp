@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "host/path_chars.h"
+
 namespace {
 
 HANDLE OpenEntryItself(const char* path) {
@@ -16,16 +18,6 @@ Text OpenedPath(HANDLE handle) {
   DWORD length = GetFinalPathNameByHandleA(handle, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
   if (length == 0 || length >= sizeof buffer) return Text();
   return Text(buffer, length);
-}
-
-// True when `path` ends with a backslash character, not a trail byte 0x5C.
-bool EndsWithBackslash(const char* path) {
-  bool last = false;
-  for (int i = 0; path[i]; ++i) {
-    last = path[i] == '\\';
-    if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && path[i + 1]) ++i;
-  }
-  return last;
 }
 
 bool IsLink(DWORD attributes) {
@@ -49,7 +41,7 @@ bool OpensAsItself(const Text& folderOpened, const char* path, const char* name)
   Text opened = OpenedPath(handle);
   CloseHandle(handle);
   if (opened.IsEmpty()) return true;
-  Text expected = EndsWithBackslash(folderOpened.Str()) ? JoinText(folderOpened, name)
+  Text expected = EndsWithBackslash(folderOpened) ? JoinText(folderOpened, name)
                                                          : JoinText(folderOpened, "\\", name);
   return CompareText(opened, expected) == 0;
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "host/entry_identity.h"
+#include "host/path_chars.h"
 
 namespace {
 
@@ -56,15 +57,8 @@ bool DeleteEntryEntirely(const Text& path, DWORD attributes) {
 bool EnsureFolder(const Text& path) {
   if (CreateDirectoryA(path.Str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return true;
   if (GetLastError() != ERROR_PATH_NOT_FOUND) return false;
-  int cut = -1;
   const char* p = path.Str();
-  for (int i = 0; p[i]; ++i) {
-    if (IsDBCSLeadByte(static_cast<BYTE>(p[i])) && p[i + 1]) {
-      ++i;
-    } else if (p[i] == '\\') {
-      cut = i;
-    }
-  }
+  int cut = LastBackslash(path);
   if (cut <= 0) return false;
   return EnsureFolder(Text(p, static_cast<size_t>(cut))) &&
          (CreateDirectoryA(p, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);

@@ -1,5 +1,7 @@
 #include "host/program.h"
 
+#include "host/path_chars.h"
+
 namespace {
 
 constexpr int kMaxHooks = 8;
@@ -16,21 +18,6 @@ struct HostState {
 
 HostState g_host;
 
-// Offset of the last backslash, walking double-byte characters as units so
-// that a trail byte 0x5C is not taken for one; -1 when there is none.
-int LastBackslash(const char* path) {
-  int last = -1;
-  for (int i = 0; path[i];) {
-    if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && path[i + 1]) {
-      i += 2;
-      continue;
-    }
-    if (path[i] == '\\') last = i;
-    ++i;
-  }
-  return last;
-}
-
 }  // namespace
 
 void InitHostServices() {
@@ -38,7 +25,7 @@ void InitHostServices() {
   DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
   if (length >= MAX_PATH) length = MAX_PATH - 1;
   path[length] = 0;
-  int slash = LastBackslash(path);
+  int slash = LastBackslash(path, static_cast<int>(length));
   if (slash < 0) {
     g_host.executableFolder = Text("");
     g_host.executableName = Text(path);

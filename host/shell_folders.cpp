@@ -3,20 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-namespace {
-
-// Whether the last character is a backslash: the trail byte of a double-byte
-// character may be 0x5C too, and then the path still needs its separator.
-bool EndsWithBackslash(const char* path) {
-  bool last = false;
-  for (int i = 0; path[i]; ++i) {
-    last = path[i] == '\\';
-    if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && path[i + 1]) ++i;
-  }
-  return last;
-}
-
-}  // namespace
+#include "host/path_chars.h"
 
 Text GetSpecialFolder(int kind) {
   char path[MAX_PATH + 1] = {};

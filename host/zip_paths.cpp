@@ -22,20 +22,6 @@ bool PathExists(TextRef path) {
   return GetFileAttributesA(path.p ? path.p : "") != INVALID_FILE_ATTRIBUTES;
 }
 
-int LastBackslash(const char* path, int end) {
-  int found = -1;
-  for (int at = 0; at < end && path[at];) {
-    if (path[at] == '\\') found = at;
-    at += CharLength(path, at);
-  }
-  return found;
-}
-
-bool EndsWithBackslash(TextRef path) {
-  int length = TextLength(path);
-  return length > 0 && LastBackslash(path.p, length) == length - 1;
-}
-
 bool IsZipHead(TextRef path) {
   HANDLE file = CreateFileA(path.p ? path.p : "", GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,

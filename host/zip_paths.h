@@ -3,6 +3,7 @@
 // double-byte character is one character, so its second byte is never taken
 // for a backslash.
 #pragma once
+#include "host/path_chars.h"
 #include "host/text.h"
 
 // Every path handed to the file system stays within MAX_PATH.
@@ -10,11 +11,6 @@ constexpr int kMaxPathBytes = 259;
 
 // Anything (file or folder) exists at the path.
 bool PathExists(TextRef path);
-// The last character of the path is a backslash.
-bool EndsWithBackslash(TextRef path);
-// Byte position of the last backslash character among the first `end` bytes
-// of the path, or -1.
-int LastBackslash(const char* path, int end);
 
 // The file starts with a local file header whose bytes 24-27 (upper half of
 // the uncompressed size, name length) read as a positive signed number.

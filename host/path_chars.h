@@ -1,0 +1,11 @@
+// Backslashes in code-page-936 paths. A double-byte character is one
+// character: its second byte may be 0x5C and is never taken for a backslash.
+#pragma once
+#include "host/text.h"
+
+// Byte position of the last backslash character among the first `end` bytes
+// of the path, or -1.
+int LastBackslash(const char* path, int end);
+inline int LastBackslash(TextRef path) { return LastBackslash(path.p, TextLength(path)); }
+// The last character of the path is a backslash.
+bool EndsWithBackslash(TextRef path);
