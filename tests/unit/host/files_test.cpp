@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "host/files.h"
-#include "unit/host/scratch.h"
+#include "support/files.h"
+#include "support/scratch.h"
+#include "support/tree.h"
+#include "support/unix.h"
 
 namespace {
 

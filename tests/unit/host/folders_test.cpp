@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "host/shell_folders.h"
-#include "unit/host/processes.h"
-#include "unit/host/scratch.h"
+#include "support/cp936.h"
+#include "support/files.h"
+#include "support/scratch.h"
+#include "support/tree.h"
 
 namespace {
 

@@ -8,13 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "host/process.h"
-#include "test_paths.h"
-#include "unit/host/processes.h"
-#include "unit/host/scratch.h"
+#include "support/helper_copies.h"
+#include "support/processes.h"
 
 namespace {
 
-const char kFakePlayer[] = FB2K_HELPERS_DIR "\\fakeplayer.exe";
 constexpr DWORD kStartMs = 20000;
 constexpr DWORD kEndMs = 10000;
 // How long a process that must keep running is watched after the call.
@@ -25,34 +23,14 @@ struct Started {
   std::string title;  // of its window
 };
 
-class Players {
- public:
-  explicit Players(const ScratchFolder& scratch) : scratch_(scratch) {}
-
-  // Starts a copy of the stand-in under the image name, and waits until its
-  // window exists.
-  HANDLE Start(const Started& started) {
-    std::string folder = scratch_ / started.image.substr(0, started.image.find('.'));
-    std::string exe = folder + "\\" + started.image;
-    if (!Exists(exe)) {
-      EXPECT_TRUE(Exists(folder) || MakeFolder(folder)) << folder;
-      EXPECT_TRUE(CopyFileA(kFakePlayer, exe.c_str(), TRUE)) << exe;
-    }
-    std::string ready = scratch_ / ("ready" + std::to_string(++started_));
-    HANDLE process = children_.Start(exe, {"--title", started.title, "--ready", ready});
-    EXPECT_NE(nullptr, process) << exe;
-    EXPECT_TRUE(WaitUntil([&] { return Exists(ready); }, kStartMs)) << exe << " is not ready";
-    return process;
-  }
-
- private:
-  const ScratchFolder& scratch_;
-  ChildProcesses children_;
-  // Ready files are never reused, so each start waits for its own process.
-  static int started_;
-};
-
-int Players::started_ = 0;
+// Starts a copy of the stand-in under the image name, in a folder of that
+// name, and waits until its window exists.
+HANDLE StartPlayer(HelperCopies& players, const Started& started) {
+  const std::string relative = started.image.substr(0, started.image.find('.')) + "\\" + started.image;
+  HANDLE process = nullptr;
+  players.StartPlayer(relative, "--title \"" + started.title + "\"", &process, kStartMs);
+  return process;
+}
 
 bool Ended(HANDLE process, DWORD waitMs) { return WaitForSingleObject(process, waitMs) == WAIT_OBJECT_0; }
 
@@ -93,11 +71,11 @@ struct TerminateCase {
   const char* ended;
 };
 
-void RunTerminateCase(const ScratchFolder& scratch, const TerminateCase& c) {
+void RunTerminateCase(const TerminateCase& c) {
   SCOPED_TRACE(c.name);
-  Players players(scratch);
+  HelperCopies players;
   std::vector<HANDLE> processes;
-  for (const Started& started : c.started) processes.push_back(players.Start(started));
+  for (const Started& started : c.started) processes.push_back(StartPlayer(players, started));
   if (::testing::Test::HasFailure()) return;
 
   EXPECT_EQ(c.result, TerminateProcessByName(c.sought));
@@ -130,7 +108,6 @@ void RunTerminateCase(const ScratchFolder& scratch, const TerminateCase& c) {
 }
 
 TEST_F(TerminateProcessByNameTest, EndsOneProcessOfTheName) {
-  ScratchFolder scratch;
   const Started player = {"foobar2000.exe", "fakeplayer"};
   const TerminateCase cases[] = {
       {"the image name in capitals", {{"FOOBAR2000.EXE", "fakeplayer"}}, "foobar2000.exe", true, "x"},
@@ -148,7 +125,7 @@ TEST_F(TerminateProcessByNameTest, EndsOneProcessOfTheName) {
        {player, {"foobar2000.exe", "foobar2000.exe"}}, "foobar2000.exe", true, ".x"},
       {"a double-byte image name", {{"播放器.EXE", "fakeplayer"}}, "播放器.exe", true, "x"},
   };
-  for (const TerminateCase& c : cases) RunTerminateCase(scratch, c);
+  for (const TerminateCase& c : cases) RunTerminateCase(c);
 }
 
 // A double-byte character is compared as a whole: trail bytes that look like
@@ -156,7 +133,6 @@ TEST_F(TerminateProcessByNameTest, EndsOneProcessOfTheName) {
 TEST_F(TerminateProcessByNameTest, ComparesDoubleByteCharactersWhole) {
   std::string upper, lower;
   ASSERT_TRUE(TrailCasePair(&upper, &lower));
-  ScratchFolder scratch;
   const std::string image = upper + "p.exe";
   const std::string otherTrail = lower + "p.exe";
   const std::string capitals = upper + "P.EXE";
@@ -165,14 +141,13 @@ TEST_F(TerminateProcessByNameTest, ComparesDoubleByteCharactersWhole) {
       {"the same characters, the extension in capitals", {{image, "fakeplayer"}}, capitals.c_str(), true,
        "x"},
   };
-  for (const TerminateCase& c : cases) RunTerminateCase(scratch, c);
+  for (const TerminateCase& c : cases) RunTerminateCase(c);
 }
 
 // With a wait, the process is gone from the process list when the call returns.
 TEST_F(TerminateProcessByNameTest, WaitsUntilTheProcessIsGone) {
-  ScratchFolder scratch;
-  Players players(scratch);
-  HANDLE process = players.Start({"foobar2000.exe", "fakeplayer"});
+  HelperCopies players;
+  HANDLE process = StartPlayer(players, {"foobar2000.exe", "fakeplayer"});
   ASSERT_FALSE(HasFailure());
   EXPECT_TRUE(TerminateProcessByName("foobar2000.exe", kEndMs));
   EXPECT_TRUE(Ended(process, 0));

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/cp936.h"
+#include "support/files.h"
+#include "support/processes.h"
+#include "support/scratch.h"
 #include "test_paths.h"
-#include "unit/host/processes.h"
-#include "unit/host/scratch.h"
 
 namespace {
 
