@@ -10,12 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "winutil_children.h"
+#include "support/helper_copies.h"
+#include "support/wait.h"
 
 namespace {
-
-using winutil_test::Children;
-using winutil_test::WaitFor;
 
 constexpr DWORD kPassed = 7;
 constexpr DWORD kExitWaitMs = 30000;
@@ -87,7 +85,7 @@ struct MessageBoxSeen {
 // Waits for the process's message box, reads it and presses OK.
 bool ReadAndCloseMessageBox(DWORD processId, MessageBoxSeen* seen) {
   HWND box = nullptr;
-  if (!WaitFor([&] { return (box = WindowOfClass(processId, "#32770")) != nullptr; })) return false;
+  if (!WaitUntil([&] { return (box = WindowOfClass(processId, "#32770")) != nullptr; })) return false;
   seen->title = WideText(box);
   HWND text = GetDlgItem(box, 0xFFFF);
   seen->text = text ? WideText(text) : L"<no text control>";
@@ -131,12 +129,12 @@ class SingleInstanceGuard : public ::testing::Test {
     HANDLE started = StartGuard(args, &id);
     if (process) *process = started;
     HWND window = nullptr;
-    EXPECT_TRUE(WaitFor([&] { return (window = WindowOfClass(id, "Fb2kGuardProbe")) != nullptr; }))
+    EXPECT_TRUE(WaitUntil([&] { return (window = WindowOfClass(id, "Fb2kGuardProbe")) != nullptr; }))
         << "the guard with " << args << " did not pass";
     return window;
   }
 
-  Children children_;
+  HelperCopies children_;
   std::string guard_;
 };
 
@@ -274,7 +272,7 @@ TEST_F(SingleInstanceGuard, OfManyStartedTogetherExactlyOnePasses) {
       }
       return gaveWay + showedWindow == kGuards;
     };
-    EXPECT_TRUE(WaitFor(settled));
+    EXPECT_TRUE(WaitUntil(settled));
     EXPECT_EQ(showedWindow, 1);
     EXPECT_EQ(gaveWay, kGuards - 1);
     release.Set();

@@ -9,13 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "host/text.h"
+#include "support/helper_copies.h"
 #include "winutil/image_path.h"
 #include "winutil/process_lookup.h"
-#include "winutil_children.h"
 
 namespace {
-
-using winutil_test::Children;
 
 std::string Show(const Text& t) { return t.IsAbsent() ? "<absent>" : "\"" + std::string(t.Str()) + "\""; }
 
@@ -44,7 +42,7 @@ std::string OwnName() {
 }
 
 TEST(ProcessLookup, CaseModesAndTheLowerCasedVariable) {
-  Children children;
+  HelperCopies children;
   DWORD player = children.StartPlayer("FooBar2000.EXE", "--no-window");
   ASSERT_NE(player, 0u);
   struct Case {
@@ -78,7 +76,7 @@ TEST(ProcessLookup, CaseModesAndTheLowerCasedVariable) {
 }
 
 TEST(ProcessLookup, OnlyWholeNamesMatch) {
-  Children children;
+  HelperCopies children;
   DWORD old = children.StartPlayer("foobar2000.exe.old", "--no-window");
   DWORD prefixed = children.StartPlayer("myfoobar2000.exe", "--no-window");
   ASSERT_NE(old, 0u);
@@ -107,7 +105,7 @@ TEST(ProcessLookup, OnlyWholeNamesMatch) {
 }
 
 TEST(ProcessLookup, DoubleByteNamesCompareAsTheyAre) {
-  Children children;
+  HelperCopies children;
   // D5 41 is a character whose second byte is 'A'; D5 61 is another one.
   DWORD trailA = children.StartPlayer("\xD5\x41" "Player.EXE", "--no-window");
   DWORD chinese = children.StartPlayer("播放器.exe", "--no-window");
@@ -134,7 +132,7 @@ TEST(ProcessLookup, DoubleByteNamesCompareAsTheyAre) {
 }
 
 TEST(ProcessLookup, FirstInTheListWins) {
-  Children children;
+  HelperCopies children;
   DWORD one = children.StartPlayer("one\\foobar2000.exe", "--no-window");
   DWORD two = children.StartPlayer("two\\foobar2000.exe", "--no-window");
   ASSERT_NE(one, 0u);
@@ -159,7 +157,7 @@ TEST(ProcessLookup, TheCallingProcessIsACandidate) {
 }
 
 TEST(ProcessImagePath, OfRealProcesses) {
-  Children children;
+  HelperCopies children;
   DWORD plain = children.StartPlayer("foobar2000.exe", "--no-window");
   // 誠 is D5 5C: its second byte is a backslash.
   DWORD deep = children.StartPlayer("测试\\誠\\foobar2000.exe", "--no-window");

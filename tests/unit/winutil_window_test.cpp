@@ -8,12 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "host/text.h"
+#include "support/helper_copies.h"
+#include "support/wait.h"
 #include "winutil/window_lookup.h"
-#include "winutil_children.h"
 
 namespace {
-
-using winutil_test::Children;
 
 std::string Show(const Text& t) { return t.IsAbsent() ? "<absent>" : "\"" + std::string(t.Str()) + "\""; }
 
@@ -70,7 +69,7 @@ class OwnWindows {
 };
 
 TEST(WindowLookup, FindsTheVisibleWindowOfAProcess) {
-  Children children;
+  HelperCopies children;
   DWORD player = children.StartPlayer("winutil-visible.exe", "--title \"设置向导 Setup\"");
   ASSERT_NE(player, 0u);
   HWND window = FindProcessWindow(player);
@@ -82,7 +81,7 @@ TEST(WindowLookup, FindsTheVisibleWindowOfAProcess) {
 }
 
 TEST(WindowLookup, Filters) {
-  Children children;
+  HelperCopies children;
   DWORD wizard = children.StartPlayer("winutil-wizard.exe", "--title \"Setup wizard\"");
   DWORD untitled = children.StartPlayer("winutil-untitled.exe", "--title \"\"");
   ASSERT_NE(wizard, 0u);
@@ -126,7 +125,7 @@ TEST(WindowLookup, Filters) {
 }
 
 TEST(WindowLookup, HiddenWindowsAndOtherProcessesAreSkipped) {
-  Children children;
+  HelperCopies children;
   DWORD hidden = children.StartPlayer("winutil-hidden.exe", "--hidden");
   DWORD shown = children.StartPlayer("winutil-shown.exe");
   ASSERT_NE(hidden, 0u);
@@ -149,7 +148,7 @@ TEST(WindowLookup, ChildWindowsAreNeverExamined) {
 }
 
 TEST(WindowLookup, TheFirstCandidateDecides) {
-  Children children;
+  HelperCopies children;
   DWORD player = children.StartPlayer("winutil-two.exe", "--title Alpha --second-title Beta");
   ASSERT_NE(player, 0u);
   HWND first = FirstVisibleWindowOf(player);
@@ -165,7 +164,7 @@ TEST(WindowLookup, TheFirstCandidateDecides) {
 TEST(WindowLookup, ClassNamesAreSeenUpTo49Bytes) {
   const std::string longClass = "Fb2kClass_0123456789_abcdefghijklmnopqrstuvwxyz_TAIL";
   ASSERT_GT(longClass.size(), 50u);
-  Children children;
+  HelperCopies children;
   DWORD player = children.StartPlayer("winutil-class.exe", "--class " + longClass);
   ASSERT_NE(player, 0u);
   HWND window = FirstVisibleWindowOf(player);
@@ -242,7 +241,7 @@ TEST(WindowLookup, ALimitEndsTheWaitBeforeALateWindow) {
 }
 
 TEST(WindowLookup, ByImageName) {
-  Children children;
+  HelperCopies children;
   DWORD hidden = children.StartPlayer("winutil-hidden.exe", "--hidden");
   DWORD shown = children.StartPlayer("winutil-shown.exe");
   ASSERT_NE(hidden, 0u);
@@ -277,7 +276,7 @@ TEST(WindowLookup, PropertiesOfAWindowThatIsGone) {
 }
 
 TEST(BringWindowToFront, RestoresRaisesAndSetsTheTopmostState) {
-  Children children;
+  HelperCopies children;
   DWORD player = children.StartPlayer("winutil-raise.exe");
   ASSERT_NE(player, 0u);
   HWND window = FirstVisibleWindowOf(player);
@@ -292,7 +291,7 @@ TEST(BringWindowToFront, RestoresRaisesAndSetsTheTopmostState) {
   EXPECT_FALSE(IsIconic(window));
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_FALSE(IsTopmost(window));
-  EXPECT_TRUE(winutil_test::WaitFor([&] { return GetForegroundWindow() == window; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window; }, 5000));
 
   BringWindowToFront(window, true);
   EXPECT_TRUE(IsTopmost(window));
