@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+#include "support/scratch.h"
 #include "test_paths.h"
 #include "zip_fixture.h"
 #include "zip_mutations.h"
@@ -17,7 +19,7 @@ int main(int argc, char** argv) {
   uint64_t seed = argc > 2 ? strtoull(argv[2], nullptr, 0) : 0x5EED2024;
   std::vector<std::string> bases = {MutationBaseFixture()};
   for (const TestVariant& variant : kTestVariants) {
-    std::string bytes = ReadBytes(variant.payloadPath);
+    std::string bytes = ReadWholeFile(variant.payloadPath);
     if (bytes.empty()) {
       fprintf(stderr, "missing payload %s\n", variant.payloadPath);
       return 2;

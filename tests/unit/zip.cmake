@@ -4,7 +4,7 @@
 add_library(zip_test_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/zip_fixture.cpp
                                     ${CMAKE_CURRENT_LIST_DIR}/zip_mutations.cpp)
 target_include_directories(zip_test_fixture PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(zip_test_fixture PUBLIC fb2k_flags fb2k_host minizip)
+target_link_libraries(zip_test_fixture PUBLIC fb2k_flags fb2k_host minizip fb2k_test_support)
 
 fb2k_add_gtest(zip_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/zip_parts_test.cpp

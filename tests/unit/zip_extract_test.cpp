@@ -11,6 +11,8 @@
 #include <zlib.h>
 
 #include "host/zip_component.h"
+#include "support/files.h"
+#include "support/scratch.h"
 #include "test_paths.h"
 #include "zip_fixture.h"
 
@@ -22,15 +24,6 @@ constexpr DWORD kKeptBits =
 int32_t Extract(const std::string& archive, const std::string& dest) {
   ZIP压缩 zip;
   return zip.ExtractZip(archive.c_str(), dest.c_str());
-}
-
-bool IsFolder(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 uint64_t LastWrite(const std::string& path) {
@@ -62,7 +55,7 @@ TEST(ExtractZip, ShippedArchivesGiveExactlyTheirConfigurationFolder) {
   ASSERT_GT(std::size(kTestVariants), 0u);
   for (const TestVariant& variant : kTestVariants) {
     SCOPED_TRACE(variant.folder);
-    const std::string zip = ReadBytes(variant.payloadPath);
+    const std::string zip = ReadWholeFile(variant.payloadPath);
     ASSERT_FALSE(zip.empty()) << variant.payloadPath;
     const ZipRecords records = FindRecords(zip);
     ScratchFolder scratch;
@@ -80,7 +73,7 @@ TEST(ExtractZip, ShippedArchivesGiveExactlyTheirConfigurationFolder) {
       const std::string path = dest + "\\" + FromSlashes(name);
       const std::string source = std::string(FB2K_SOURCE_DIR) + "\\variants\\" + variant.folder +
                                  "\\" + FromSlashes(name);
-      EXPECT_EQ(ReadBytes(source), ReadBytes(path)) << name;
+      EXPECT_EQ(ReadWholeFile(source), ReadWholeFile(path)) << name;
       DWORD attributes = GetFileAttributesA(path.c_str());
       EXPECT_EQ(0u, attributes & (kKeptBits | FILE_ATTRIBUTE_DIRECTORY)) << name;
       EXPECT_EQ(DosTicks(Get32(zip, record + kCentralDosTime)), LastWrite(path)) << name;
@@ -93,7 +86,7 @@ TEST(ExtractZip, ShippedArchivesGiveExactlyTheirConfigurationFolder) {
 TEST(ExtractZip, RefusesWithoutArchiveOrDestination) {
   ScratchFolder scratch;
   const std::string archive = scratch / "a.zip";
-  ASSERT_TRUE(WriteBytes(archive, BuildZip(ConfigurationEntries(1))));
+  ASSERT_TRUE(MakeFile(archive, BuildZip(ConfigurationEntries(1))));
   const std::string dest = scratch / "out";
   const struct {
     const char* what;
@@ -123,7 +116,7 @@ TEST(ExtractZip, FailsBeforeTheWalk) {
   };
   for (const auto& c : kCases) {
     ScratchFolder scratch;
-    ASSERT_TRUE(WriteBytes(scratch / "a.zip", c.bytes));
+    ASSERT_TRUE(MakeFile(scratch / "a.zip", c.bytes));
     EXPECT_EQ(0, Extract(scratch / "a.zip", scratch / "out\\deep")) << c.what;
     EXPECT_TRUE(IsFolder(scratch / "out\\deep")) << c.what;
     EXPECT_TRUE(ListFolder(scratch / "out\\deep").empty()) << c.what;
@@ -132,8 +125,8 @@ TEST(ExtractZip, FailsBeforeTheWalk) {
 
 TEST(ExtractZip, FailsWhenTheDestinationCannotBeMade) {
   ScratchFolder scratch;
-  ASSERT_TRUE(WriteBytes(scratch / "a.zip", BuildZip(ConfigurationEntries(1))));
-  ASSERT_TRUE(WriteBytes(scratch / "file", "x"));
+  ASSERT_TRUE(MakeFile(scratch / "a.zip", BuildZip(ConfigurationEntries(1))));
+  ASSERT_TRUE(MakeFile(scratch / "file", "x"));
   EXPECT_EQ(0, Extract(scratch / "a.zip", scratch / "file\\out"));
 }
 
@@ -180,14 +173,6 @@ std::vector<FixtureEntry> WithEntry(std::vector<FixtureEntry> entries, size_t at
   return entries;
 }
 
-FixtureEntry File(const std::string& name, const std::string& data, int method = 8) {
-  FixtureEntry entry;
-  entry.name = name;
-  entry.data = data;
-  entry.method = method;
-  return entry;
-}
-
 TEST(ExtractZip, WalksUntilAnEntryCannotBeRead) {
   const std::vector<FixtureEntry> three = ConfigurationEntries(3);
   const std::vector<std::string> all = {"file0.cfg", "file1.cfg", "file2.cfg"};
@@ -198,7 +183,7 @@ TEST(ExtractZip, WalksUntilAnEntryCannotBeRead) {
        {"file0.cfg"}},
       {"damaged central record after the first", three, BreakCentralRecord2, 1, {"file0.cfg"}},
       {"wrong CRC-32 is not checked", three, BreakCrcOfEntry1, 1, all},
-      {"stored files", WithEntry(three, 2, File("configuration/s.cfg", "stored", 0)), nullptr, 1,
+      {"stored files", WithEntry(three, 2, FileEntry("configuration/s.cfg", "stored", 0)), nullptr, 1,
        {"file0.cfg", "file1.cfg", "file2.cfg", "s.cfg"}},
       {"file entry named like a folder makes the folder",
        WithEntry(three, 2, FolderEntry("configuration/sub/")), MakeEntry2NotAFolder, 1,
@@ -209,14 +194,14 @@ TEST(ExtractZip, WalksUntilAnEntryCannotBeRead) {
       {"a deeper folder entry", WithEntry(three, 2, FolderEntry("configuration/a/b/")), nullptr, 1,
        {"a", "file0.cfg", "file1.cfg", "file2.cfg"}},
       {"name in code page 936",
-       WithEntry(three, 1, File("configuration/foobar热键说明.txt", "说明")), nullptr, 1,
+       WithEntry(three, 1, FileEntry("configuration/foobar热键说明.txt", "说明")), nullptr, 1,
        {"file0.cfg", "file1.cfg", "file2.cfg", "foobar热键说明.txt"}},
   };
   for (const WalkCase& c : kCases) {
     std::string zip = BuildZip(c.entries);
     if (c.patch) c.patch(zip, FindRecords(zip));
     ScratchFolder scratch;
-    ASSERT_TRUE(WriteBytes(scratch / "a.zip", zip));
+    ASSERT_TRUE(MakeFile(scratch / "a.zip", zip));
     const std::string dest = scratch / "out";
     EXPECT_EQ(c.expected, Extract(scratch / "a.zip", dest)) << c.what;
     EXPECT_EQ(c.files, ListFolder(dest + "\\configuration")) << c.what;
@@ -226,20 +211,20 @@ TEST(ExtractZip, WalksUntilAnEntryCannotBeRead) {
 TEST(ExtractZip, ExtractedFilesHaveTheirDataNormalAttributesAndTimes) {
   std::vector<FixtureEntry> entries = ConfigurationEntries(2);
   entries[1].external = 0x27;  // read-only, hidden, system, archive
-  entries.push_back(File("configuration/ut.cfg", "times"));
+  entries.push_back(FileEntry("configuration/ut.cfg", "times"));
   std::string ut("UT\x05\x00\x01", 5);
   ut += std::string("\x00\xF1\x53\x65", 4);  // 1700000000
   entries.back().localExtra = ut;
-  entries.push_back(File("configuration/empty.cfg", ""));
-  entries.push_back(File("configuration/long.cfg", LongText()));
+  entries.push_back(FileEntry("configuration/empty.cfg", ""));
+  entries.push_back(FileEntry("configuration/long.cfg", LongText()));
   ScratchFolder scratch;
-  ASSERT_TRUE(WriteBytes(scratch / "a.zip", BuildZip(entries)));
+  ASSERT_TRUE(MakeFile(scratch / "a.zip", BuildZip(entries)));
   const std::string dest = scratch / "out";
   ASSERT_EQ(1, Extract(scratch / "a.zip", dest));
   for (const FixtureEntry& entry : entries) {
     if (entry.external & 0x10) continue;
     const std::string path = dest + "\\" + FromSlashes(entry.name);
-    EXPECT_EQ(entry.data, ReadBytes(path)) << entry.name;
+    EXPECT_EQ(entry.data, ReadWholeFile(path)) << entry.name;
     EXPECT_EQ(0u, GetFileAttributesA(path.c_str()) & kKeptBits) << entry.name;
     uint64_t expected = entry.localExtra.empty() ? DosTicks(entry.dosDateTime)
                                                  : 116444736000000000ULL + 17000000000000000ULL;
@@ -249,7 +234,7 @@ TEST(ExtractZip, ExtractedFilesHaveTheirDataNormalAttributesAndTimes) {
 
 TEST(ExtractZip, DestinationWithTrailingBackslashGivesTheSamePaths) {
   ScratchFolder scratch;
-  ASSERT_TRUE(WriteBytes(scratch / "a.zip", BuildZip(ConfigurationEntries(2))));
+  ASSERT_TRUE(MakeFile(scratch / "a.zip", BuildZip(ConfigurationEntries(2))));
   ASSERT_EQ(1, Extract(scratch / "a.zip", scratch / "out\\"));
   EXPECT_EQ((std::vector<std::string>{"configuration"}), ListFolder(scratch / "out"));
   EXPECT_EQ((std::vector<std::string>{"file0.cfg", "file1.cfg"}),
@@ -259,28 +244,28 @@ TEST(ExtractZip, DestinationWithTrailingBackslashGivesTheSamePaths) {
 TEST(ExtractZip, ReplacesWritableFilesAndLeavesOthersAlone) {
   ScratchFolder scratch;
   const std::vector<FixtureEntry> entries = ConfigurationEntries(2);
-  ASSERT_TRUE(WriteBytes(scratch / "a.zip", BuildZip(entries)));
+  ASSERT_TRUE(MakeFile(scratch / "a.zip", BuildZip(entries)));
   const std::string folder = scratch / "out\\configuration";
   ASSERT_TRUE(EnsureFolder(folder));
-  ASSERT_TRUE(WriteBytes(folder + "\\file0.cfg", "old and longer than the new data, surely"));
-  ASSERT_TRUE(WriteBytes(folder + "\\mine.txt", "user's"));
+  ASSERT_TRUE(MakeFile(folder + "\\file0.cfg", "old and longer than the new data, surely"));
+  ASSERT_TRUE(MakeFile(folder + "\\mine.txt", "user's"));
   ASSERT_TRUE(CreateDirectoryA((folder + "\\keep").c_str(), nullptr));
   ASSERT_EQ(1, Extract(scratch / "a.zip", scratch / "out"));
-  EXPECT_EQ(entries[1].data, ReadBytes(folder + "\\file0.cfg"));
-  EXPECT_EQ("user's", ReadBytes(folder + "\\mine.txt"));
+  EXPECT_EQ(entries[1].data, ReadWholeFile(folder + "\\file0.cfg"));
+  EXPECT_EQ("user's", ReadWholeFile(folder + "\\mine.txt"));
   EXPECT_TRUE(IsFolder(folder + "\\keep"));
 }
 
 TEST(ExtractZip, ReadOnlyNamesakeFailsAfterTheEarlierEntries) {
   ScratchFolder scratch;
-  ASSERT_TRUE(WriteBytes(scratch / "a.zip", BuildZip(ConfigurationEntries(3))));
+  ASSERT_TRUE(MakeFile(scratch / "a.zip", BuildZip(ConfigurationEntries(3))));
   const std::string folder = scratch / "out\\configuration";
   ASSERT_TRUE(EnsureFolder(folder));
-  ASSERT_TRUE(WriteBytes(folder + "\\file1.cfg", "protected"));
+  ASSERT_TRUE(MakeFile(folder + "\\file1.cfg", "protected"));
   ASSERT_TRUE(SetFileAttributesA((folder + "\\file1.cfg").c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(0, Extract(scratch / "a.zip", scratch / "out"));
   EXPECT_EQ((std::vector<std::string>{"file0.cfg", "file1.cfg"}), ListFolder(folder));
-  EXPECT_EQ("protected", ReadBytes(folder + "\\file1.cfg"));
+  EXPECT_EQ("protected", ReadWholeFile(folder + "\\file1.cfg"));
 }
 
 // Deflate data in two parts with a byte-aligned flush between them; the block
@@ -303,7 +288,7 @@ FixtureEntry DamagedDeflate(const std::string& name, const std::string& text) {
   deflateEnd(&stream);
   out[flushed] = static_cast<char>(out[flushed] | 0x06);
 
-  FixtureEntry entry = File(name, out);
+  FixtureEntry entry = FileEntry(name, out);
   entry.raw = true;
   entry.rawSize = static_cast<uint32_t>(text.size());
   entry.rawCrc = crc32(0, reinterpret_cast<const Bytef*>(text.data()),
@@ -315,12 +300,12 @@ TEST(ExtractZip, DamagedDeflateDataLeavesThePartlyWrittenFile) {
   std::vector<FixtureEntry> entries = ConfigurationEntries(1);
   const std::string text = LongText();
   entries.push_back(DamagedDeflate("configuration/long.cfg", text));
-  entries.push_back(File("configuration/after.cfg", "after"));
+  entries.push_back(FileEntry("configuration/after.cfg", "after"));
   ScratchFolder scratch;
-  ASSERT_TRUE(WriteBytes(scratch / "a.zip", BuildZip(entries)));
+  ASSERT_TRUE(MakeFile(scratch / "a.zip", BuildZip(entries)));
   EXPECT_EQ(0, Extract(scratch / "a.zip", scratch / "out"));
   const std::string path = scratch / "out\\configuration\\long.cfg";
-  const std::string written = ReadBytes(path);
+  const std::string written = ReadWholeFile(path);
   EXPECT_GE(written.size(), 16384u);
   EXPECT_LE(written.size(), text.size() / 2);
   EXPECT_TRUE(text.compare(0, written.size(), written) == 0) << "the file starts as the data";

@@ -2,17 +2,25 @@
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cstdio>
 
 #include <minizip/zip.h>
+
+#include "support/files.h"
 
 FixtureEntry FolderEntry(const std::string& name) {
   FixtureEntry entry;
   entry.name = name;
   entry.method = 0;
   entry.external = 0x10;
+  return entry;
+}
+
+FixtureEntry FileEntry(const std::string& name, const std::string& data, int method) {
+  FixtureEntry entry;
+  entry.name = name;
+  entry.data = data;
+  entry.method = method;
   return entry;
 }
 
@@ -57,7 +65,7 @@ std::string BuildZip(const std::vector<FixtureEntry>& entries) {
     }
   }
   zipClose(zip, nullptr);
-  std::string bytes = ReadBytes(path);
+  std::string bytes = ReadWholeFile(path);
   DeleteFileA(path.c_str());
   return bytes;
 }
@@ -93,68 +101,4 @@ ZipRecords FindRecords(const std::string& zip) {
           Get16(zip, at + 32);
   }
   return records;
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::string bytes;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  char block[65536];
-  size_t got;
-  while ((got = fread(block, 1, sizeof block, f)) > 0) bytes.append(block, got);
-  fclose(f);
-  return bytes;
-}
-
-bool WriteBytes(const std::string& path, const std::string& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return fclose(f) == 0 && ok;
-}
-
-ScratchFolder::ScratchFolder() {
-  static std::atomic<int> counter{0};
-  char folder[MAX_PATH];
-  GetTempPathA(MAX_PATH, folder);
-  path_ = std::string(folder) + "zip-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-          std::to_string(counter++);
-  RemoveTree(path_);
-  CreateDirectoryA(path_.c_str(), nullptr);
-}
-
-ScratchFolder::~ScratchFolder() { RemoveTree(path_); }
-
-std::vector<std::string> ListFolder(const std::string& path) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA((path + "\\*").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::string name = found.cFileName;
-    if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(find, &found));
-  FindClose(find);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void RemoveTree(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    if (!DeleteFileA(path.c_str())) RemoveDirectoryA(path.c_str());
-    return;
-  }
-  for (const std::string& name : ListFolder(path)) RemoveTree(path + "\\" + name);
-  RemoveDirectoryA(path.c_str());
-}
-
-bool EnsureFolder(const std::string& path) {
-  for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1))
-    CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
-  CreateDirectoryA(path.c_str(), nullptr);
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

@@ -1,5 +1,5 @@
-// Archives made by the tests with minizip's writer, the byte positions of
-// their records for patching damaged cases, and scratch folders.
+// Archives made by the tests with minizip's writer, and the byte positions
+// of their records for patching damaged cases.
 #pragma once
 #include <windows.h>
 #include <stdint.h>
@@ -24,6 +24,8 @@ struct FixtureEntry {
 
 // A folder entry as the shipped archives carry it.
 FixtureEntry FolderEntry(const std::string& name);
+// A file entry with its data, deflated unless another method is given.
+FixtureEntry FileEntry(const std::string& name, const std::string& data, int method = 8);
 // n files "configuration/file<i>.cfg" after the folder entry "configuration/".
 std::vector<FixtureEntry> ConfigurationEntries(int files);
 
@@ -49,27 +51,3 @@ constexpr size_t kCentralMethod = 10, kCentralDosTime = 12, kCentralCrc = 16,
                  kCentralCompressed = 20, kCentralUncompressed = 24, kCentralNameLength = 28,
                  kCentralExtraLength = 30, kCentralExternal = 38, kCentralLocalOffset = 42;
 constexpr size_t kEndEntries = 10, kEndDirectorySize = 12, kEndDirectoryOffset = 16;
-
-std::string ReadBytes(const std::string& path);
-bool WriteBytes(const std::string& path, const std::string& bytes);
-
-// A new empty folder under the temporary folder, removed with everything in
-// it (read-only files too) when the object goes.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
-
- private:
-  std::string path_;
-};
-
-void RemoveTree(const std::string& path);
-// Creates the folder and its missing parents.
-bool EnsureFolder(const std::string& path);
-// Names in a folder (without "." and ".."), sorted.
-std::vector<std::string> ListFolder(const std::string& path);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "host/zip_component.h"
+#include "support/files.h"
 #include "zip_fixture.h"
 
 namespace {
@@ -156,7 +157,7 @@ MutationCounts RunMutations(const std::vector<std::string>& bases, int count, ui
   const std::vector<std::string> boxNames = {"dest"};
   for (int i = 0; i < count; ++i) {
     const std::string zip = MutateArchive(bases[i % bases.size()], state);
-    WriteBytes(archive, zip);
+    MakeFile(archive, zip);
     CreateDirectoryA(box.c_str(), nullptr);
     ZIP压缩 component;
     int32_t result = component.ExtractZip(archive.c_str(), (box + "\\dest").c_str());
@@ -170,7 +171,7 @@ MutationCounts RunMutations(const std::vector<std::string>& bases, int count, ui
       ++counts.escapes;
       if (counts.firstFault.empty()) {
         counts.firstFault = "mutation " + std::to_string(i) + " wrote outside the destination";
-        WriteBytes(root + "\\..\\escaped-" + std::to_string(i) + ".zip", zip);
+        MakeFile(root + "\\..\\escaped-" + std::to_string(i) + ".zip", zip);
       }
       for (const std::string& name : ListFolder(root)) {
         if (name != "archive.zip") RemoveTree(root + "\\" + name);

@@ -10,6 +10,8 @@
 #include "host/zip_entry_info.h"
 #include "host/zip_names.h"
 #include "host/zip_paths.h"
+#include "support/files.h"
+#include "support/scratch.h"
 #include "zip_fixture.h"
 
 namespace {
@@ -42,7 +44,7 @@ TEST(IsZipHead, JudgesTheFirst32Bytes) {
   ScratchFolder folder;
   for (const auto& c : kCases) {
     std::string path = folder / "head.zip";
-    ASSERT_TRUE(WriteBytes(path, c.bytes));
+    ASSERT_TRUE(MakeFile(path, c.bytes));
     EXPECT_EQ(c.expected, IsZipHead(path.c_str())) << c.what;
   }
   EXPECT_FALSE(IsZipHead((folder / "missing.zip").c_str()));
@@ -51,7 +53,7 @@ TEST(IsZipHead, JudgesTheFirst32Bytes) {
 
 TEST(EnsureDirectoryLevels, CreatesEveryMissingLevel) {
   ScratchFolder folder;
-  ASSERT_TRUE(WriteBytes(folder / "file", "x"));
+  ASSERT_TRUE(MakeFile(folder / "file", "x"));
   const struct {
     std::string path;
     bool expected;
@@ -75,7 +77,7 @@ TEST(EnsureDirectoryLevels, CreatesEveryMissingLevel) {
 
 TEST(CreateDirectoryChain, CreatesParentsOnlyWhenNotFound) {
   ScratchFolder folder;
-  ASSERT_TRUE(WriteBytes(folder / "file", "x"));
+  ASSERT_TRUE(MakeFile(folder / "file", "x"));
   const struct {
     std::string path;
     bool expected;

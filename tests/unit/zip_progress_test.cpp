@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "host/zip_component.h"
+#include "support/files.h"
+#include "support/scratch.h"
 #include "zip_fixture.h"
 
 namespace {
@@ -42,9 +44,9 @@ const std::vector<int32_t> k27Entries = {0,  3,  7,  11, 14, 18, 22, 25, 29, 33,
 
 TEST(ExtractProgress, PercentOfEntriesHandledThenClosingHundred) {
   ScratchFolder scratch;
-  ASSERT_TRUE(WriteBytes(scratch / "a.zip", BuildZip(ConfigurationEntries(26))));
-  ASSERT_TRUE(WriteBytes(scratch / "b.zip", BuildZip(ConfigurationEntries(49))));
-  ASSERT_TRUE(WriteBytes(scratch / "short.zip", "PK"));
+  ASSERT_TRUE(MakeFile(scratch / "a.zip", BuildZip(ConfigurationEntries(26))));
+  ASSERT_TRUE(MakeFile(scratch / "b.zip", BuildZip(ConfigurationEntries(49))));
+  ASSERT_TRUE(MakeFile(scratch / "short.zip", "PK"));
   const struct {
     const char* what;
     std::string archive, dest;
@@ -76,7 +78,7 @@ TEST(ExtractProgress, PercentOfEntriesHandledThenClosingHundred) {
 
 TEST(ExtractProgress, ClosingEventFollowsAFailureInTheWalk) {
   ScratchFolder scratch;
-  ASSERT_TRUE(WriteBytes(scratch / "a.zip", BuildZip(ConfigurationEntries(3))));
+  ASSERT_TRUE(MakeFile(scratch / "a.zip", BuildZip(ConfigurationEntries(3))));
   ASSERT_TRUE(EnsureFolder(scratch / "out\\configuration\\file1.cfg"));  // a folder in the way
   Component component;
   Recorder recorder;
@@ -87,7 +89,7 @@ TEST(ExtractProgress, ClosingEventFollowsAFailureInTheWalk) {
 
 TEST(ExtractProgress, FalseStopsAfterTheCurrentEntryWithoutClosingEvent) {
   ScratchFolder scratch;
-  ASSERT_TRUE(WriteBytes(scratch / "a.zip", BuildZip(ConfigurationEntries(26))));
+  ASSERT_TRUE(MakeFile(scratch / "a.zip", BuildZip(ConfigurationEntries(26))));
   Component component;
   Recorder recorder;
   recorder.stopAt = 2;
@@ -100,7 +102,7 @@ TEST(ExtractProgress, FalseStopsAfterTheCurrentEntryWithoutClosingEvent) {
 
 TEST(ExtractProgress, NoEventsWithoutTheWindow) {
   ScratchFolder scratch;
-  ASSERT_TRUE(WriteBytes(scratch / "a.zip", BuildZip(ConfigurationEntries(4))));
+  ASSERT_TRUE(MakeFile(scratch / "a.zip", BuildZip(ConfigurationEntries(4))));
 
   // The window goes during the first event: that false is no stop request,
   // and no later event is raised.

@@ -10,17 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "host/zip_component.h"
+#include "support/files.h"
+#include "support/scratch.h"
 #include "zip_fixture.h"
 
 namespace {
-
-FixtureEntry File(const std::string& name, const std::string& data, int method = 8) {
-  FixtureEntry entry;
-  entry.name = name;
-  entry.data = data;
-  entry.method = method;
-  return entry;
-}
 
 std::vector<FixtureEntry> WithThird(FixtureEntry entry) {
   std::vector<FixtureEntry> entries = ConfigurationEntries(3);
@@ -39,7 +33,7 @@ void ExpectNothingWritten(const ScratchFolder& scratch, const char* what) {
 }
 
 int32_t Extract(const ScratchFolder& scratch, const std::string& zip) {
-  if (!WriteBytes(scratch / "a.zip", zip)) return 99;
+  if (!MakeFile(scratch / "a.zip", zip)) return 99;
   ZIP压缩 component;
   return component.ExtractZip((scratch / "a.zip").c_str(), (scratch / "out").c_str());
 }
@@ -57,7 +51,7 @@ TEST(ExtractZip, RefusesNamesThatLeaveTheDestination) {
   };
   for (const char* name : kNames) {
     ScratchFolder scratch;
-    EXPECT_EQ(0, Extract(scratch, BuildZip(WithThird(File(name, "escaped"))))) << name;
+    EXPECT_EQ(0, Extract(scratch, BuildZip(WithThird(FileEntry(name, "escaped"))))) << name;
     ExpectNothingWritten(scratch, name);
   }
 }
@@ -69,8 +63,11 @@ TEST(ExtractZip, RefusesFolderEntriesThatLeaveTheDestination) {
 }
 
 TEST(ExtractZip, NamesAndPathsWithinMaxPath) {
-  ScratchFolder scratch;
-  const int prefix = static_cast<int>((scratch / "out\\").size());
+  // The folder each case gets below, so that a name's length is exact.
+  const int prefix = [] {
+    ScratchFolder scratch;
+    return static_cast<int>((scratch / "out\\").size());
+  }();
   const struct {
     const char* what;
     int pathLength;  // of the entry's file path
@@ -85,7 +82,7 @@ TEST(ExtractZip, NamesAndPathsWithinMaxPath) {
     ScratchFolder each;
     const int eachPrefix = static_cast<int>((each / "out\\").size());
     std::string name = "configuration/" + std::string(c.pathLength - eachPrefix - 14, 'n');
-    int32_t result = Extract(each, BuildZip(WithThird(File(name, "long"))));
+    int32_t result = Extract(each, BuildZip(WithThird(FileEntry(name, "long"))));
     EXPECT_EQ(c.expected, result) << c.what;
     if (c.expected == 0) ExpectNothingWritten(each, c.what);
   }
@@ -93,7 +90,7 @@ TEST(ExtractZip, NamesAndPathsWithinMaxPath) {
 
 TEST(ExtractZip, RefusesEncryptedEntries) {
   for (int method : {0, 8}) {
-    FixtureEntry secret = File("configuration/secret.cfg", "hidden words", method);
+    FixtureEntry secret = FileEntry("configuration/secret.cfg", "hidden words", method);
     secret.password = "password";
     ScratchFolder scratch;
     EXPECT_EQ(0, Extract(scratch, BuildZip(WithThird(secret)))) << method;
@@ -138,9 +135,9 @@ TEST(ExtractZip, RefusesDataThatReachesIntoOtherRecords) {
   };
   for (const auto& c : kCases) {
     std::vector<FixtureEntry> entries = ConfigurationEntries(1);
-    entries.push_back(File("configuration/stored.cfg", std::string(100, 's'), 0));
-    entries.push_back(File("configuration/deflated.cfg", std::string(100, 'd')));
-    entries.push_back(File("configuration/last.cfg", std::string(100, 'l'), 0));
+    entries.push_back(FileEntry("configuration/stored.cfg", std::string(100, 's'), 0));
+    entries.push_back(FileEntry("configuration/deflated.cfg", std::string(100, 'd')));
+    entries.push_back(FileEntry("configuration/last.cfg", std::string(100, 'l'), 0));
     std::string zip = BuildZip(entries);
     c.patch(zip, FindRecords(zip));
     ScratchFolder scratch;
@@ -153,8 +150,8 @@ TEST(ExtractZip, RefusesDataThatReachesIntoOtherRecords) {
 // both central records.
 TEST(ExtractZip, RefusesEntriesThatShareALocalHeader) {
   std::vector<FixtureEntry> entries = ConfigurationEntries(1);
-  entries.push_back(File("configuration/aaaa.cfg", std::string(100, 'a')));
-  entries.push_back(File("configuration/bbbb.cfg", std::string(100, 'a')));
+  entries.push_back(FileEntry("configuration/aaaa.cfg", std::string(100, 'a')));
+  entries.push_back(FileEntry("configuration/bbbb.cfg", std::string(100, 'a')));
   std::string zip = BuildZip(entries);
   TwoEntriesShareData(zip, FindRecords(zip));
   ScratchFolder scratch;

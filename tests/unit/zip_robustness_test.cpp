@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+#include "support/scratch.h"
 #include "test_paths.h"
 #include "zip_fixture.h"
 #include "zip_mutations.h"
@@ -15,7 +17,7 @@ namespace {
 TEST(ExtractZipRobustness, MutatedArchivesGiveZeroOrOneAndStayInside) {
   std::vector<std::string> bases = {MutationBaseFixture()};
   for (const TestVariant& variant : kTestVariants) {
-    bases.push_back(ReadBytes(variant.payloadPath));
+    bases.push_back(ReadWholeFile(variant.payloadPath));
     ASSERT_FALSE(bases.back().empty()) << variant.payloadPath;
   }
   ScratchFolder scratch;
