@@ -5,27 +5,16 @@
 // the system's must agree for every character the program shows.
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "support/hex.h"
 #include "variant_texts.h"
 
 namespace {
-
-std::string Hex(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    char h[4];
-    snprintf(h, sizeof h, "%02X ", c);
-    out += h;
-  }
-  if (!out.empty()) out.pop_back();
-  return out;
-}
 
 // Windows' code page 936 bytes of a UTF-16 text; *lossy is set when a
 // character had no code there and the default character stood in for it.

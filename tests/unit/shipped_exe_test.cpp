@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <iterator>
@@ -16,20 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
 #include "test_paths.h"
 
 namespace {
-
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  std::vector<uint8_t> data;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return data;
-  uint8_t block[65536];
-  size_t n;
-  while ((n = fread(block, 1, sizeof block, f)) > 0) data.insert(data.end(), block, block + n);
-  fclose(f);
-  return data;
-}
 
 std::string Narrow(const std::wstring& w) {
   std::string out;
@@ -52,7 +41,7 @@ class PeImage {
  public:
   // Fails the current test (and returns false) on a malformed image.
   bool Load(const std::string& path) {
-    bytes_ = ReadWholeFile(path);
+    bytes_ = ReadWholeFileBytes(path);
     if (bytes_.size() < 0x40 || U16(0) != 0x5A4D) return Bad("no MZ header: " + path);
     uint32_t pe = U32(0x3C);
     if (!Has(pe, 24) || U32(pe) != 0x00004550) return Bad("no PE signature");
@@ -352,7 +341,7 @@ TEST_P(ShippedInstaller, VersionResourceNamesTheScheme) {
 TEST_P(ShippedInstaller, PayloadIsThePackedArchive) {
   std::string payload;
   ASSERT_TRUE(image_.Resource(10, {0, L"PAYLOAD"}, &payload));  // RT_RCDATA
-  std::vector<uint8_t> archive = ReadWholeFile(variant_->payloadPath);
+  std::vector<uint8_t> archive = ReadWholeFileBytes(variant_->payloadPath);
   ASSERT_FALSE(archive.empty()) << variant_->payloadPath;
   ASSERT_EQ(payload.size(), archive.size());
   EXPECT_TRUE(memcmp(payload.data(), archive.data(), archive.size()) == 0);

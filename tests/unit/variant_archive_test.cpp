@@ -4,7 +4,6 @@
 #include <windows.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -12,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+#include "support/hex.h"
 #include "test_paths.h"
 
 namespace {
@@ -74,27 +75,6 @@ const struct {
   const char* folder;
   size_t entries;
 } kEntryCounts[] = {{"brisko", 27}, {"ostalu", 22}, {"miravel", 20}, {"tavisk", 21}};
-
-std::vector<uint8_t> ReadWholeFile(const char* path) {
-  std::vector<uint8_t> data;
-  FILE* f = fopen(path, "rb");
-  if (!f) return data;
-  uint8_t block[65536];
-  size_t n;
-  while ((n = fread(block, 1, sizeof block, f)) > 0) data.insert(data.end(), block, block + n);
-  fclose(f);
-  return data;
-}
-
-std::string Hex(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    char h[4];
-    snprintf(h, sizeof h, "%02X ", c);
-    out += h;
-  }
-  return out;
-}
 
 bool IsAscii(const std::string& s) {
   for (unsigned char c : s)
@@ -169,7 +149,7 @@ class VariantArchive : public ::testing::TestWithParam<size_t> {
  protected:
   void SetUp() override {
     variant_ = &kTestVariants[GetParam()];
-    bytes_ = ReadWholeFile(variant_->payloadPath);
+    bytes_ = ReadWholeFileBytes(variant_->payloadPath);
     ASSERT_GE(bytes_.size(), 22u) << variant_->payloadPath;
     Reader r(bytes_);
     // No archive comment: the end record is the last 22 bytes.
