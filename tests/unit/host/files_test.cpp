@@ -3,6 +3,7 @@
 // operation once and compares the result and everything left on disk.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,22 @@ std::string ArgumentPath(const ScratchFolder& scratch, const std::string& relati
   size_t spaces = relative.find_first_not_of(' ');
   if (spaces == std::string::npos) spaces = relative.size();
   return relative.substr(0, spaces) + (scratch / relative.substr(spaces));
+}
+
+// Runs `call` with the scratch folder as the current folder, where an empty
+// path taken as a relative name would land, and with `path` held open
+// without sharing when holdOpen is set, as another program may hold it.
+bool CallInScratch(const ScratchFolder& scratch, const std::string& path, bool holdOpen,
+                   const std::function<bool()>& call) {
+  char previous[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, previous);
+  SetCurrentDirectoryA(scratch.Path().c_str());
+  HANDLE held = holdOpen ? CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                         : INVALID_HANDLE_VALUE;
+  bool result = call();
+  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+  SetCurrentDirectoryA(previous);
+  return result;
 }
 
 struct DeleteCase {
@@ -162,15 +179,10 @@ TEST(DeleteFileAt, DeletesOneFile) {
     SCOPED_TRACE(c.name);
     ScratchFolder scratch;
     ASSERT_TRUE(BuildTree(scratch.Path(), c.tree));
-    char previous[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, previous);
-    SetCurrentDirectoryA(scratch.Path().c_str());
     std::string path = c.target ? scratch / c.target : std::string();
-    HANDLE held = c.holdOpen ? CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
-                             : INVALID_HANDLE_VALUE;
-    bool result = DeleteFileAt(!c.target ? nullptr : *c.target ? path.c_str() : "");
-    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-    SetCurrentDirectoryA(previous);
+    bool result = CallInScratch(scratch, path, c.holdOpen, [&] {
+      return DeleteFileAt(!c.target ? nullptr : *c.target ? path.c_str() : "");
+    });
     EXPECT_EQ(c.result, result);
     EXPECT_EQ(c.left, ListTree(scratch.Path()));
   }
@@ -226,16 +238,8 @@ TEST(WriteBytesToFile, WritesTheValuesInOrder) {
     SCOPED_TRACE(c.name);
     ScratchFolder scratch;
     ASSERT_TRUE(BuildTree(scratch.Path(), c.tree));
-    char previous[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, previous);
-    // An empty path taken as a relative name would land here.
-    SetCurrentDirectoryA(scratch.Path().c_str());
     std::string path = *c.target ? scratch / c.target : std::string();
-    HANDLE held = c.holdOpen ? CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
-                             : INVALID_HANDLE_VALUE;
-    bool result = WriteValues(path, c.values);
-    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-    SetCurrentDirectoryA(previous);
+    bool result = CallInScratch(scratch, path, c.holdOpen, [&] { return WriteValues(path, c.values); });
     EXPECT_EQ(c.result, result);
     EXPECT_EQ(c.left, ListTree(scratch.Path()));
     DWORD attributes = *c.target ? GetFileAttributesA(path.c_str()) : INVALID_FILE_ATTRIBUTES;
