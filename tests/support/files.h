@@ -27,7 +27,8 @@ std::vector<uint8_t> ReadWholeFileBytes(const std::string& path);
 std::vector<std::string> ListFolder(const std::string& path);
 
 // Removes a file or a folder with everything in it through Win32 calls
-// alone, read-only files too; a link that Wine shows as a reparse point is
-// removed, never entered. Quick enough for the many removals of one run; a
-// ScratchFolder's own removal also takes the Unix links Wine cannot list.
+// alone, read-only files too. A link that Wine shows as a reparse point is
+// never entered; Wine cannot remove a link to a folder, so it stays, with
+// the folders above it. Quick enough for the many removals of one run; a
+// ScratchFolder's own removal takes links too.
 void RemoveTree(const std::string& path);
