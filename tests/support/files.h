@@ -27,8 +27,9 @@ std::vector<uint8_t> ReadWholeFileBytes(const std::string& path);
 std::vector<std::string> ListFolder(const std::string& path);
 
 // Removes a file or a folder with everything in it through Win32 calls
-// alone, read-only files too. A link that Wine shows as a reparse point is
-// never entered; Wine cannot remove a link to a folder, so it stays, with
-// the folders above it. Quick enough for the many removals of one run; a
-// ScratchFolder's own removal takes links too.
+// alone, read-only files too: quick enough for the many removals of one run,
+// but only for trees without links. It does not descend into a link to a
+// folder, yet under Wine DeleteFileA on a link to a file deletes the target,
+// and RemoveDirectoryA on a link to an empty folder removes that folder
+// (docs/wine-host-services.md). A ScratchFolder's removal takes links safely.
 void RemoveTree(const std::string& path);

@@ -93,9 +93,10 @@ TEST(ParentFolder, EndsAtTheLastRealBackslash) {
   for (const auto& c : cases) EXPECT_EQ(c.parent, ParentFolder(c.path)) << c.path;
 }
 
-// The quick Win32 removal takes read-only files and never enters a link to
-// a folder; Wine cannot remove such a link, so it may stay behind.
-TEST(RemoveTree, TakesReadOnlyFilesAndNeverEntersLinks) {
+// The quick Win32 removal takes read-only files and does not descend into a
+// link to a folder that holds something; Wine cannot remove such a link, so
+// it may stay behind.
+TEST(RemoveTree, TakesReadOnlyFilesAndDoesNotDescendIntoFolderLinks) {
   ScratchFolder scratch;
   ASSERT_TRUE(BuildTree(scratch.Path(), {"kept\\", "kept\\inner.txt", "gone\\", "gone\\sub\\",
                                          "gone\\sub\\locked.txt!", "gone\\plain.txt", "gone\\link->kept"}));
