@@ -24,7 +24,8 @@ HANDLE ChildProcesses::StartLine(const std::string& exe, const std::string& argu
   return Launch(exe, "\"" + exe + "\" " + arguments, folder, id);
 }
 
-HANDLE ChildProcesses::Launch(const std::string& exe, std::string commandLine, const char* folder, DWORD* id) {
+HANDLE ChildProcesses::Launch(const std::string& exe, std::string commandLine, const char* folder,
+                              DWORD* id) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
