@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "host/entry_identity.h"
-#include "host/path_chars.h"
+#include "host/zip_paths.h"
 
 namespace {
 
@@ -53,25 +53,14 @@ bool DeleteEntryEntirely(const Text& path, DWORD attributes) {
   return DeleteFileA(path.Str()) != 0;
 }
 
-// Creates the folder and any missing folders above it.
-bool EnsureFolder(const Text& path) {
-  if (CreateDirectoryA(path.Str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return true;
-  if (GetLastError() != ERROR_PATH_NOT_FOUND) return false;
-  const char* p = path.Str();
-  int cut = LastBackslash(path);
-  if (cut <= 0) return false;
-  return EnsureFolder(Text(p, static_cast<size_t>(cut))) &&
-         (CreateDirectoryA(p, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-}
-
 bool CopyFileInto(const Text& source, const Text& targetFolder, const char* name) {
-  return EnsureFolder(targetFolder) &&
+  return CreateDirectoryChain(targetFolder) &&
          CopyFileA(source.Str(), JoinText(targetFolder, "\\", name).Str(), TRUE) != 0;
 }
 
 // Copies a whole tree; links inside are not copied.
 bool CopyTree(const Text& from, const Text& to) {
-  if (!EnsureFolder(to)) return false;
+  if (!CreateDirectoryChain(to)) return false;
   return ForEachEntry(from, [&](const Text& source, const WIN32_FIND_DATAA& entry) {
     if (IsLink(entry.dwFileAttributes)) return true;
     if (IsFolder(entry.dwFileAttributes)) {
