@@ -8,3 +8,7 @@ extern const char kVariantDescription[];  // CR LF line breaks
 
 // The payload archive, as the executable carries it.
 ByteView VariantPayload();
+// The payload is what the build packed: its SHA-256 digest equals the one
+// the executable carries beside it. A damaged download or a spoiled
+// resource fails here, before anything is touched.
+bool VariantPayloadIsIntact();
