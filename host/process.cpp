@@ -1,6 +1,7 @@
 #include "host/process.h"
 
 #include <windows.h>
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 namespace {
@@ -92,6 +93,22 @@ bool TerminateProcessByName(TextRef name, uint32_t waitMs) {
   if (ended && waitMs) WaitGone(process, waitMs);
   CloseHandle(process);
   return ended;
+}
+
+HANDLE StartElevated(HWND owner, TextRef program, TextRef parameters, DWORD* error) {
+  SHELLEXECUTEINFOA start = {};
+  start.cbSize = sizeof start;
+  // No message of the shell's own: the caller tells the user what happened.
+  start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+  start.hwnd = owner;
+  start.lpVerb = "runas";
+  start.lpFile = program.p;
+  start.lpParameters = parameters.p;
+  start.nShow = SW_SHOWNORMAL;
+  if (ShellExecuteExA(&start) && start.hProcess) return start.hProcess;
+  *error = GetLastError();
+  if (*error == ERROR_SUCCESS) *error = ERROR_GEN_FAILURE;
+  return nullptr;
 }
 
 int32_t GetUptimeMs() { return static_cast<int32_t>(GetTickCount()); }

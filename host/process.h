@@ -11,6 +11,10 @@
 // True when a process was found and TerminateProcess succeeded. With
 // waitMs > 0 it then waits up to that long for the process to be gone.
 bool TerminateProcessByName(TextRef name, uint32_t waitMs = 0);
+// Starts the program with administrator rights (the shell's "runas" verb),
+// which asks the user for consent. The process handle, or null with *error
+// set: ERROR_CANCELLED when the user declined.
+HANDLE StartElevated(HWND owner, TextRef program, TextRef parameters, DWORD* error);
 // Milliseconds since the system started, as a signed 32-bit count (it wraps).
 int32_t GetUptimeMs();
 

@@ -41,6 +41,12 @@ void InitHostServices() {
 
 Text GetExecutableName() { return g_host.executableName; }
 
+Text GetExecutablePath() {
+  return g_host.executableFolder.IsEmpty() ? g_host.executableName
+                                           : JoinText(g_host.executableFolder, "\\",
+                                                      g_host.executableName);
+}
+
 void RegisterExitHook(ExitHook hook) {
   for (int i = 0; i < g_host.hookCount; ++i) {
     if (g_host.hooks[i] == hook) return;

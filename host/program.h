@@ -12,6 +12,8 @@ using ExitHook = void (*)();
 void InitHostServices();
 // The executable's file name with its extension, without its folder.
 Text GetExecutableName();
+// The executable's full path, as recorded at start.
+Text GetExecutablePath();
 // Appends the hook unless it is already registered.
 void RegisterExitHook(ExitHook hook);
 // A top-level window of the program, destroyed by ExitProgram before the hooks run.

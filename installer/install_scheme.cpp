@@ -6,9 +6,11 @@
 #include "host/shell_folders.h"
 #include "host/zip_verify.h"
 #include "installer/configuration_backup.h"
+#include "installer/elevation.h"
 #include "installer/main_window.h"
 #include "installer/player_shutdown.h"
 #include "installer/program.h"
+#include "installer/startup_gate.h"
 #include "installer/variant.h"
 
 namespace {
@@ -16,6 +18,7 @@ namespace {
 constexpr uint32_t kFailureFlags = 0x10010;  // error icon, set foreground
 constexpr uint32_t kSuccessFlags = 0x10040;  // information icon, set foreground
 constexpr uint32_t kNoticeFlags = 0x10030;   // warning icon, set foreground
+constexpr uint32_t kDeclinedFlags = 0x10040;  // information icon, set foreground
 
 // The failure message, after everything has been put back that could be.
 // An original folder that could not be moved back is still whole where it
@@ -35,6 +38,25 @@ constexpr uint32_t kNoticeFlags = 0x10030;   // warning icon, set foreground
   ExitProgram(0);
 }
 
+// A target folder that this process cannot write is handed to an elevated
+// copy of the installer, once. Returns only when the folder can be written.
+void EnsureTargetWritable(ConfigurationBackup& backup) {
+  if (CanWriteFolder(TargetDir)) return;
+  if (StartedAsElevatedCopy()) ReportFailure(backup);
+  switch (HandOverToElevatedCopy(SystemElevationSteps(), MainWindow().window)) {
+    case Elevation::kHandedOver:
+      ExitProgram(0);
+    case Elevation::kDeclined:
+      ShowMessage("安装需要管理员权限才能修改foobar2000的配置文件夹。您没有同意授权，"
+                  "配置没有任何改动。",
+                  kDeclinedFlags, "温馨提示");
+      ExitProgram(0);
+    case Elevation::kFailed:
+      break;
+  }
+  ReportFailure(backup);
+}
+
 Text TemporaryArchivePath() { return JoinText(GetSpecialFolder(kFolderTemp), "configuration.zip"); }
 
 }  // namespace
@@ -45,6 +67,7 @@ void InstallScheme() {
   // A damaged download or a spoiled resource stops here: the player keeps
   // running and nothing is touched.
   if (!VariantPayloadIsIntact()) ReportFailure(backup);
+  EnsureTargetWritable(backup);
   // No folder is touched while a player runs: it would write its old
   // settings back when it exits.
   if (!EndPlayer(SystemProcessEndSteps())) ReportFailure(backup);

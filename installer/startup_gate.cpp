@@ -6,6 +6,8 @@
 #include "host/dialog.h"
 #include "host/program.h"
 #include "host/shell_folders.h"
+#include "installer/elevation.h"
+#include "installer/install_scheme.h"
 #include "installer/main_window.h"
 #include "installer/player_folder.h"
 #include "installer/program.h"
@@ -18,6 +20,8 @@ namespace {
 
 constexpr char kPlayerImage[] = "foobar2000.exe";
 constexpr uint32_t kRefusalFlags = 0x10040;  // information icon, set foreground
+
+bool g_elevatedCopy = false;
 
 [[noreturn]] void RefuseWithoutPlayer() {
   ShowMessage("您好，此安装程序需要您先启动Foobar2000媒体播放器后才可运行。"
@@ -50,8 +54,12 @@ void OnWindowCreated() {
   SetWindowTextA(MainWindow().window, caption.Str());
 
   Text instanceName("foobar2000_配置安装器");
-  Text message = JoinText("您已运行", SchemeName, "foobar2000配置安装器，请勿重复运行。");
-  EnsureSingleInstance(&instanceName, true, &message, 0, true);
+  Text token = HandoffTokenFromCommandLine(GetCommandLineA());
+  g_elevatedCopy = !token.IsEmpty() && AdoptInstanceMark(instanceName, HandoffEventName(token));
+  if (!g_elevatedCopy) {
+    Text message = JoinText("您已运行", SchemeName, "foobar2000配置安装器，请勿重复运行。");
+    EnsureSingleInstance(&instanceName, true, &message, 0, true);
+  }
 
   Text playerImage(kPlayerImage);
   if (!ProcessExists(playerImage)) RefuseWithoutPlayer();
@@ -65,4 +73,8 @@ void OnWindowCreated() {
   }
   ReleaseText(TargetDir);
   TargetDir = static_cast<Text&&>(target);
+  // The elevated copy was asked to install: it does so at once, unseen.
+  if (g_elevatedCopy) InstallScheme();
 }
+
+bool StartedAsElevatedCopy() { return g_elevatedCopy; }

@@ -52,3 +52,16 @@ void EnsureSingleInstance(Text* instanceName, bool showMessage, Text* message, i
     GiveWayToRunningInstance(showMessage, message, messageFlags, activateExisting);
   }
 }
+
+bool AdoptInstanceMark(TextRef instanceName, TextRef handoffName) {
+  if (!handoffName.p || !*handoffName.p) return false;
+  HANDLE handoff = OpenEventA(EVENT_MODIFY_STATE, FALSE, handoffName.p);
+  if (!handoff) return false;
+  HANDLE mark = OpenEventA(SYNCHRONIZE, FALSE, instanceName.p);
+  if (mark) {
+    g_instanceMark = mark;
+    SetEvent(handoff);
+  }
+  CloseHandle(handoff);
+  return mark != nullptr;
+}

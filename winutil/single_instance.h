@@ -17,3 +17,11 @@
 void EnsureSingleInstance(Text* instanceName = nullptr, bool showMessage = false,
                           Text* message = nullptr, int messageFlags = 0,
                           bool activateExisting = false);
+
+// Takes over the mark from the installer that started this process to hand
+// its work over: that installer created the event `handoffName` and still
+// holds the mark. This process opens the mark and keeps it, so it never
+// lapses and no third installer can start in between, then signals the
+// handoff event. False, with nothing held, when there is no such handoff or
+// no mark to take over; the caller then makes the ordinary check.
+bool AdoptInstanceMark(TextRef instanceName, TextRef handoffName);

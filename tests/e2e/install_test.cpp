@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <set>
+#include <thread>
 
 #include "scenario.h"
 
@@ -400,6 +405,99 @@ TEST_F(InstallTest, APlayerHoldingItsFilesIsWaitedFor) {
   StartPlayer({"--hold", WindowsPath(target + "/configuration/Core.cfg")});
   ExpectSuccessBoxes(Install("brisko", Trigger::AltN), "Brisko");
   ExpectInstalled(target, "brisko");
+}
+
+// The Linux processes whose command line holds `text`.
+std::set<int> ProcessesWith(const std::string& text) {
+  std::set<int> found;
+  DIR* proc = opendir("/proc");
+  if (!proc) return found;
+  while (dirent* entry = readdir(proc)) {
+    int pid = std::atoi(entry->d_name);
+    if (pid <= 0) continue;
+    std::string line = ReadFile(std::string("/proc/") + entry->d_name + "/cmdline");
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    if (line.find(text) != std::string::npos) found.insert(pid);
+  }
+  closedir(proc);
+  return found;
+}
+
+// Every process that shows `text` in its command line while the watch runs.
+class ProcessWatch {
+ public:
+  explicit ProcessWatch(std::string text)
+      : text_(std::move(text)), thread_([this] {
+          while (!stop_) {
+            for (int pid : ProcessesWith(text_)) seen_.insert(pid);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+        }) {}
+  ~ProcessWatch() { Stop(); }
+  size_t Seen() {
+    Stop();
+    return seen_.size();
+  }
+
+ private:
+  void Stop() {
+    if (thread_.joinable()) {
+      stop_ = true;
+      thread_.join();
+    }
+  }
+  std::string text_;
+  std::set<int> seen_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A portable player in a folder this user cannot write, as under Program
+// Files: the installer starts an elevated copy of itself exactly once. Wine
+// has no elevation, so the copy meets the same folder: one "抱歉", and
+// nothing changed.
+TEST_F(InstallTest, AnUnwritableFolderIsHandedToOneElevatedCopy) {
+  std::string target = PrepareTarget(false);
+  StartPlayer();
+  TreeState before = ReadTree(target + "/configuration");
+  ASSERT_EQ(chmod(target.c_str(), 0555), 0);
+  struct Writable {
+    std::string path;
+    ~Writable() { chmod(path.c_str(), 0755); }
+  } writable{target};
+  ProcessWatch elevated("--elevated-install ");
+  run_ = std::make_unique<InstallerRun>("tavisk");
+  ASSERT_TRUE(run_->WaitForWindow());
+  run_->Activate();
+  PressKeys("alt+n");
+  // The installer ends once its copy has taken over; the boxes are the copy's.
+  std::optional<int> code = run_->WaitExit();
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0);
+  std::vector<Record> boxes;
+  while (boxes.size() < 3) {
+    std::optional<Record> box;
+    WaitUntil(
+        [&] {
+          for (const Record& r : MessageBoxes()) {
+            if (r.count("text")) box = r;
+          }
+          return box || ProcessesWith("tavisk-installer.exe").empty();
+        },
+        kStartTimeoutMs, 150);
+    if (!box) break;
+    boxes.push_back(*box);
+    PressOk(*box);
+    WaitUntil([&] { return MessageBoxes().empty(); }, kStartTimeoutMs, 100);
+  }
+  ExpectOneFailureBox(boxes);
+  EXPECT_TRUE(WaitUntil([] { return ProcessesWith("tavisk-installer.exe").empty(); }, 20000))
+      << "an installer still runs";
+  EXPECT_EQ(elevated.Seen(), 1u) << "elevated copies started";
+  EXPECT_EQ(ReadTree(target + "/configuration"), before);
+  EXPECT_TRUE(player_->Running()) << "the player was ended although nothing could be installed";
+  EXPECT_EQ(ListFolder(target), (std::vector<std::string>{".ready", "configuration",
+                                                           "foobar2000.exe", "outside.txt"}));
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <string>
 #include <thread>
 
 #include "installer/configuration_backup.h"
+#include "installer/elevation.h"
 #include "installer/player_folder.h"
 #include "installer/player_shutdown.h"
 #include "support/files.h"
@@ -167,6 +169,107 @@ TEST(ConfigurationBackup, AnOriginalThatCannotComeBackIsNamedAndWhole) {
   EXPECT_EQ(ReadWholeFile(aside + "\\old.cfg"), "the old settings");
   EXPECT_EQ(ReadWholeFile(aside + "\\sub\\deep.txt"), "deeper");
   EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"new.cfg"});
+}
+
+// Only the installer's own private command line names a handoff; anything
+// else is ignored, as every other command line is.
+TEST(HandoffTokenFromCommandLine, OnlyThePrivateFormCounts) {
+  const char kToken[] = "0123456789abcdef0123456789abcdef";
+  struct Case {
+    const char* commandLine;
+    const char* token;  // "": ignored
+  } cases[] = {
+      {"brisko-installer.exe --elevated-install 0123456789abcdef0123456789abcdef", kToken},
+      {"\"C:\\Program Files\\x\\brisko-installer.exe\" --elevated-install "
+       "0123456789abcdef0123456789abcdef  ",
+       kToken},
+      {"\"C:\\安装\\setup.exe\"   --elevated-install 0123456789abcdef0123456789abcdef", kToken},
+      {"brisko-installer.exe", ""},
+      {"brisko-installer.exe --elevated-install", ""},
+      {"brisko-installer.exe --elevated-install 0123456789abcdef0123456789abcde", ""},
+      {"brisko-installer.exe --elevated-install 0123456789abcdef0123456789abcdef0", ""},
+      {"brisko-installer.exe --elevated-install 0123456789ABCDEF0123456789ABCDEF", ""},
+      {"brisko-installer.exe --elevated-install 0123456789abcdef0123456789abcdef x", ""},
+      {"brisko-installer.exe /elevated-install 0123456789abcdef0123456789abcdef", ""},
+      {"brisko-installer.exe x --elevated-install 0123456789abcdef0123456789abcdef", ""},
+      {"\"brisko-installer.exe --elevated-install 0123456789abcdef0123456789abcdef\"", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commandLine);
+    EXPECT_STREQ(HandoffTokenFromCommandLine(c.commandLine).Str(), c.token);
+  }
+  EXPECT_STREQ(HandoffTokenFromCommandLine(nullptr).Str(), "");
+}
+
+// Handing over to the elevated copy, with the start's outcome chosen by the
+// case: a declined consent prompt cannot be brought about under Wine.
+namespace fake_elevation {
+
+DWORD startError;      // ERROR_SUCCESS: the copy starts
+bool takesOver;        // the copy sets the handoff event
+int starts;
+bool handoffExisted;   // the handoff event named in the parameters existed at the start
+std::string parameters;
+
+HANDLE Start(HWND, TextRef, TextRef params, DWORD* error) {
+  ++starts;
+  parameters = params.p ? params.p : "";
+  Text token = HandoffTokenFromCommandLine(("installer.exe " + parameters).c_str());
+  HANDLE handoff = OpenEventA(EVENT_MODIFY_STATE, FALSE, HandoffEventName(token).Str());
+  handoffExisted = handoff != nullptr;
+  if (startError != ERROR_SUCCESS) {
+    if (handoff) CloseHandle(handoff);
+    *error = startError;
+    return nullptr;
+  }
+  if (handoff) {
+    if (takesOver) SetEvent(handoff);
+    CloseHandle(handoff);
+  }
+  HANDLE self = nullptr;
+  DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                  SYNCHRONIZE, FALSE, 0);
+  return self;
+}
+bool WaitForHandoff(HANDLE handoff, HANDLE, uint32_t) {
+  return WaitForSingleObject(handoff, 0) == WAIT_OBJECT_0;
+}
+
+const ElevationSteps kSteps = {Start, WaitForHandoff};
+
+}  // namespace fake_elevation
+
+TEST(HandOverToElevatedCopy, EndsQuietlyOnlyWhenTheCopyTookOver) {
+  struct Case {
+    const char* what;
+    DWORD startError;
+    bool takesOver;
+    Elevation outcome;
+  } cases[] = {
+      {"the copy takes over", ERROR_SUCCESS, true, Elevation::kHandedOver},
+      {"the copy ends without taking over", ERROR_SUCCESS, false, Elevation::kFailed},
+      {"the user declines", ERROR_CANCELLED, false, Elevation::kDeclined},
+      {"the copy cannot be started", ERROR_FILE_NOT_FOUND, false, Elevation::kFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake_elevation::startError = c.startError;
+    fake_elevation::takesOver = c.takesOver;
+    fake_elevation::starts = 0;
+    fake_elevation::handoffExisted = false;
+    EXPECT_EQ(HandOverToElevatedCopy(fake_elevation::kSteps, nullptr), c.outcome);
+    EXPECT_EQ(fake_elevation::starts, 1) << "asked for elevation other than once";
+    EXPECT_TRUE(fake_elevation::handoffExisted) << fake_elevation::parameters;
+  }
+}
+
+TEST(CanWriteFolder, TriesAndLeavesNothing) {
+  ScratchFolder scratch;
+  EXPECT_TRUE(CanWriteFolder(scratch.Path().c_str()));
+  EXPECT_TRUE(ListFolder(scratch.Path()).empty()) << "the trial file stayed";
+  EXPECT_FALSE(CanWriteFolder((scratch / "missing").c_str()));
+  EXPECT_FALSE(CanWriteFolder(""));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/helper_copies.h"
+#include "winutil/single_instance.h"
 #include "support/wait.h"
 
 namespace {
@@ -316,6 +317,32 @@ TEST_F(SingleInstanceGuard, TheSecondRaisesTheWindowOfItsOwnExecutableName) {
     release.Set();
     EXPECT_EQ(ExitCodeAfterEnd(holder), kPassed);
   }
+}
+
+// An elevated copy takes the mark over from the installer that started it,
+// only when that installer offers it through its handoff event; holding
+// the mark itself, it keeps the mark alive after the other one has ended.
+TEST(AdoptInstanceMark, TakesOverOnlyAnOfferedMark) {
+  const std::string mark = UniqueName("adopted-mark");
+  const std::string handoff = UniqueName("handoff");
+  EXPECT_FALSE(AdoptInstanceMark(mark.c_str(), handoff.c_str())) << "nothing offered";
+  EXPECT_FALSE(AdoptInstanceMark(mark.c_str(), "")) << "no handoff named";
+
+  HANDLE offered = CreateEventA(nullptr, TRUE, FALSE, handoff.c_str());
+  ASSERT_NE(offered, nullptr);
+  EXPECT_FALSE(AdoptInstanceMark(mark.c_str(), handoff.c_str())) << "no mark to take over";
+  EXPECT_EQ(WaitForSingleObject(offered, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+  HANDLE held = CreateEventA(nullptr, FALSE, FALSE, mark.c_str());
+  ASSERT_NE(held, nullptr);
+  EXPECT_TRUE(AdoptInstanceMark(mark.c_str(), handoff.c_str()));
+  EXPECT_EQ(WaitForSingleObject(offered, 0), static_cast<DWORD>(WAIT_OBJECT_0))
+      << "the asking installer is not told";
+  CloseHandle(held);
+  HANDLE still = OpenEventA(SYNCHRONIZE, FALSE, mark.c_str());
+  EXPECT_NE(still, nullptr) << "the mark lapsed with the installer that made it";
+  if (still) CloseHandle(still);
+  CloseHandle(offered);
 }
 
 }  // namespace
