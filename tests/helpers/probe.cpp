@@ -7,6 +7,10 @@
 //   probe children HWND          the window's child windows
 //   probe focus HWND             focus and activation of the window's thread
 //   probe edit HWND              an edit control's text, selection, first visible line
+//   probe font HWND              the font a window draws its text with (WM_GETFONT):
+//                                height= (lfHeight), weight=, quality=, charset=
+//   probe dpi HWND               dpi= of the screen, awareness= of the window
+//                                (0 unaware, 1 system, 2 per monitor, -1 unknown)
 //   probe closebox HWND          a screen point on the window's close box
 //   probe press HWND [ID]        posts WM_COMMAND ID (default IDOK) to a dialog
 //   probe show HWND CMD          ShowWindow(HWND, CMD), e.g. 6 to minimise
@@ -227,6 +231,37 @@ int Edit(HWND edit) {
   return 0;
 }
 
+int Font(HWND window) {
+  DWORD_PTR font = 0;
+  if (!SendMessageTimeoutW(window, WM_GETFONT, 0, 0, SMTO_ABORTIFHUNG, 2000, &font) || !font) return 1;
+  LOGFONTW description = {};
+  if (!GetObjectW(reinterpret_cast<HFONT>(font), sizeof description, &description)) return 1;
+  std::string line;
+  Field(line, "height", description.lfHeight);
+  Field(line, "weight", description.lfWeight);
+  Field(line, "quality", description.lfQuality);
+  Field(line, "charset", description.lfCharSet);
+  Emit(line);
+  return 0;
+}
+
+int Dpi(HWND window) {
+  using WindowContext = HANDLE(WINAPI*)(HWND);
+  using AwarenessOf = int(WINAPI*)(HANDLE);
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  auto windowContext = reinterpret_cast<WindowContext>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+  auto awarenessOf = reinterpret_cast<AwarenessOf>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+  HDC screen = GetDC(nullptr);
+  std::string line;
+  Field(line, "dpi", GetDeviceCaps(screen, LOGPIXELSY));
+  ReleaseDC(nullptr, screen);
+  Field(line, "awareness", windowContext && awarenessOf ? awarenessOf(windowContext(window)) : -1);
+  Emit(line);
+  return 0;
+}
+
 int CloseBox(HWND window) {
   RECT rect = {};
   GetWindowRect(window, &rect);
@@ -305,6 +340,8 @@ void Tree(const std::wstring& root, const std::wstring& relative) {
 }  // namespace
 
 int main() {
+  // Places and sizes in the screen's own pixels, whatever the display scale.
+  SetProcessDPIAware();
   // The arguments as UTF-8, whatever the ANSI code page.
   int argc = 0;
   wchar_t** wideArgs = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -320,6 +357,8 @@ int main() {
   else if (!strcmp(command, "children") && argc > 2) result = Children(ParseHandle(argv[2]));
   else if (!strcmp(command, "focus") && argc > 2) result = Focus(ParseHandle(argv[2]));
   else if (!strcmp(command, "edit") && argc > 2) result = Edit(ParseHandle(argv[2]));
+  else if (!strcmp(command, "font") && argc > 2) result = Font(ParseHandle(argv[2]));
+  else if (!strcmp(command, "dpi") && argc > 2) result = Dpi(ParseHandle(argv[2]));
   else if (!strcmp(command, "closebox") && argc > 2) result = CloseBox(ParseHandle(argv[2]));
   else if (!strcmp(command, "press") && argc > 2)
     result = Press(ParseHandle(argv[2]), argc > 3 ? atoi(argv[3]) : IDOK);
