@@ -38,8 +38,9 @@ HFONT CreateControlFont(int height) {
 HWND CreateControl(DWORD exStyle, const char* className, const char* text, DWORD style,
                    const ControlBox& box, int id, HFONT font) {
   HWND control = CreateWindowExA(exStyle, className, text, style, box.left, box.top, box.width,
-                                 box.height, g_state.parts.window, reinterpret_cast<HMENU>(INT_PTR(id)),
-                                 GetModuleHandleA(nullptr), nullptr);
+                                 box.height, g_state.parts.window,
+                                 reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleA(nullptr),
+                                 nullptr);
   if (!control) FailWindow();
   SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return control;

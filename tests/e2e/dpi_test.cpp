@@ -36,7 +36,9 @@ class DisplayDpi {
     std::string out;
     if (Reg({"query", kDesktopKey, "/v", "LogPixels"}, &out) == 0) {
       size_t at = out.find("REG_DWORD");
-      if (at != std::string::npos) saved_ = static_cast<int>(std::strtoul(out.c_str() + at + 9, nullptr, 0));
+      if (at != std::string::npos) {
+        saved_ = static_cast<int>(std::strtoul(out.c_str() + at + 9, nullptr, 0));
+      }
     }
     Set(dpi);
   }
