@@ -5,12 +5,11 @@
 #include "installer/install_scheme.h"
 #include "installer/startup_gate.h"
 #include "installer/variant.h"
+#include "installer/window_layout.h"
 
 namespace {
 
 constexpr char kWindowClass[] = "Fb2kConfigInstaller";
-constexpr int kOuterWidth = 567;
-constexpr int kOuterHeight = 421;
 constexpr int kIdDescription = 101;
 constexpr int kIdInstall = 102;
 constexpr int kIdCancel = 103;
@@ -36,11 +35,12 @@ HFONT CreateControlFont(int height) {
   return CreateFontIndirectA(&font);
 }
 
-HWND CreateControl(DWORD exStyle, const char* className, const char* text, DWORD style, int left,
-                   int top, int width, int height, int id, HFONT font) {
-  HWND control = CreateWindowExA(exStyle, className, text, style, left, top, width, height,
-                                 g_state.parts.window, reinterpret_cast<HMENU>(INT_PTR(id)),
-                                 GetModuleHandleA(nullptr), nullptr);
+HWND CreateControl(DWORD exStyle, const char* className, const char* text, DWORD style,
+                   const ControlBox& box, int id, HFONT font) {
+  HWND control = CreateWindowExA(exStyle, className, text, style, box.left, box.top, box.width,
+                                 box.height, g_state.parts.window,
+                                 reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleA(nullptr),
+                                 nullptr);
   if (!control) FailWindow();
   SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return control;
@@ -183,11 +183,14 @@ void LoadMainWindow() {
   windowClass.lpszClassName = kWindowClass;
   if (!RegisterClassExA(&windowClass)) FailWindow();
 
-  int left = (GetSystemMetrics(SM_CXSCREEN) - kOuterWidth) / 2;
-  int top = (GetSystemMetrics(SM_CYSCREEN) - kOuterHeight) / 2;
+  // The manifest declares the program DPI-aware, so Windows does not stretch
+  // the window: it is laid out for the screen's DPI instead.
+  const WindowLayout layout = LayoutForDpi(ScreenDpi());
+  int left = (GetSystemMetrics(SM_CXSCREEN) - layout.outerWidth) / 2;
+  int top = (GetSystemMetrics(SM_CYSCREEN) - layout.outerHeight) / 2;
   HWND window = CreateWindowExA(0, kWindowClass, "", WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
-                                left, top, kOuterWidth, kOuterHeight, nullptr, nullptr, instance,
-                                nullptr);
+                                left, top, layout.outerWidth, layout.outerHeight, nullptr,
+                                nullptr, instance, nullptr);
   if (!window) FailWindow();
   g_state.parts.window = window;
   RegisterProgramWindow(window);
@@ -196,29 +199,30 @@ void LoadMainWindow() {
   SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
                FALSE);
 
-  g_state.descriptionFont = CreateControlFont(28);
-  g_state.buttonFont = CreateControlFont(33);
+  g_state.descriptionFont = CreateControlFont(layout.descriptionFontHeight);
+  g_state.buttonFont = CreateControlFont(layout.buttonFontHeight);
   if (!g_state.descriptionFont || !g_state.buttonFont) FailWindow();
 
   const DWORD child = WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP;
   HWND description = CreateControl(
       WS_EX_CLIENTEDGE, "EDIT", kVariantDescription,
-      child | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_READONLY, 16, 16,
-      536, 288, kIdDescription, g_state.descriptionFont);
+      child | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_READONLY,
+      layout.description, kIdDescription, g_state.descriptionFont);
   g_state.parts.简介编辑框 = description;
   SendMessageA(description, EM_LIMITTEXT, 0, 0);
   SendMessageA(description, EM_SETSEL, 0, 0);
   SendMessageA(description, EM_SCROLLCARET, 0, 0);
 
   const DWORD button = child | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER | BS_MULTILINE;
-  g_state.parts.安装按钮 = CreateControl(0, "BUTTON", "安装(&n)", button, 24, 312, 216, 72,
+  g_state.parts.安装按钮 = CreateControl(0, "BUTTON", "安装(&n)", button, layout.install,
                                           kIdInstall, g_state.buttonFont);
-  g_state.parts.取消按钮 = CreateControl(0, "BUTTON", "取消(&q)", button, 312, 312, 216, 72,
+  g_state.parts.取消按钮 = CreateControl(0, "BUTTON", "取消(&q)", button, layout.cancel,
                                           kIdCancel, g_state.buttonFont);
   ShowWindow(description, SW_SHOWNA);
   ShowWindow(g_state.parts.安装按钮, SW_SHOWNA);
   ShowWindow(g_state.parts.取消按钮, SW_SHOWNA);
-  if (!g_state.parts.zip压缩.Create(window, 352, 40, 26, 26)) FailWindow();
+  if (!g_state.parts.zip压缩.Create(window, layout.archive.left, layout.archive.top,
+                                    layout.archive.width, layout.archive.height)) FailWindow();
 
   OnWindowCreated();
 

@@ -6,6 +6,8 @@
 # one, it opens on a private Xvfb display, is photographed to
 # build/demo-window.png, and is closed again.
 # The 64-bit twin (dist/x64) runs: this machine's Wine cannot start 32-bit programs.
+# FB2K_DEMO_DPI sets the display's DPI in the demo prefix (default 96, that is
+# 100 percent; 144 is 150 percent): docs/wine-display-scale.md.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${FB2K_BUILD:-$root/build}"
@@ -30,6 +32,8 @@ fresh=""
 [ -f "$prefix/system.reg" ] || fresh=fresh
 echo "demo: preparing the Wine prefix $prefix"
 wine_session_start "$prefix" $fresh
+wine_run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+  /d "${FB2K_DEMO_DPI:-96}" /f >/dev/null 2>&1
 
 # The demo player: a small stand-in program run as foobar2000.exe from its
 # own folder (a portable player), with an old configuration to replace.

@@ -7,6 +7,11 @@
 //   probe children HWND          the window's child windows
 //   probe focus HWND             focus and activation of the window's thread
 //   probe edit HWND              an edit control's text, selection, first visible line
+//   probe dpi                    the screen's DPI (LOGPIXELSY)
+//   probe ink HWND               inkrows=: how many pixel rows the text shown in a
+//                                control spans on screen (dark pixels inside its border)
+//   probe textink HEIGHT TEXT    lineheight= and inkrows= of TEXT drawn in the window's
+//                                font description at character height HEIGHT
 //   probe closebox HWND          a screen point on the window's close box
 //   probe press HWND [ID]        posts WM_COMMAND ID (default IDOK) to a dialog
 //   probe show HWND CMD          ShowWindow(HWND, CMD), e.g. 6 to minimise
@@ -222,7 +227,117 @@ int Edit(HWND edit) {
   Field(line, "firstline", static_cast<long long>(first));
   Field(line, "lines", static_cast<long long>(lines));
   Field(line, "limit", static_cast<long long>(end));
+  // The distance between the first two lines: the font's line height.
+  DWORD_PTR secondLine = 0, firstAt = 0, secondAt = 0;
+  if (lines > 1 &&
+      SendMessageTimeoutW(edit, EM_LINEINDEX, 1, 0, SMTO_ABORTIFHUNG, 2000, &secondLine) &&
+      SendMessageTimeoutW(edit, EM_POSFROMCHAR, 0, 0, SMTO_ABORTIFHUNG, 2000, &firstAt) &&
+      SendMessageTimeoutW(edit, EM_POSFROMCHAR, secondLine, 0, SMTO_ABORTIFHUNG, 2000, &secondAt)) {
+    Field(line, "linestep", static_cast<short>(HIWORD(secondAt)) - static_cast<short>(HIWORD(firstAt)));
+  }
   Field(line, "text", Escape(Utf8(TextOf(edit))));
+  Emit(line);
+  return 0;
+}
+
+int Dpi() {
+  HDC screen = GetDC(nullptr);
+  std::string line;
+  Field(line, "dpi", GetDeviceCaps(screen, LOGPIXELSY));
+  ReleaseDC(nullptr, screen);
+  Emit(line);
+  return 0;
+}
+
+// The rows of a 32-bit top-down bitmap that hold dark pixels (text ink):
+// the first one and how many from it to the last one.
+void InkRows(const DWORD* pixels, int width, int height, int* top, int* rows) {
+  int first = -1, last = -1;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      DWORD p = pixels[y * width + x];
+      if ((p & 0xFF) < 0x80 && (p >> 8 & 0xFF) < 0x80 && (p >> 16 & 0xFF) < 0x80) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+    }
+  }
+  *top = first;
+  *rows = first < 0 ? 0 : last - first + 1;
+}
+
+// A memory bitmap to read pixels from.
+struct Canvas {
+  Canvas(int w, int h) : width(w), height(h) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    dc = CreateCompatibleDC(nullptr);
+    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&pixels), nullptr, 0);
+    old = SelectObject(dc, bitmap);
+  }
+  ~Canvas() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  int width, height;
+  HDC dc;
+  HBITMAP bitmap;
+  HGDIOBJ old;
+  DWORD* pixels = nullptr;
+};
+
+// The ink of the text that a control shows on screen, inside its borders.
+int Ink(HWND control) {
+  RECT rect = {};
+  GetWindowRect(control, &rect);
+  int inset = 6;
+  Canvas canvas(rect.right - rect.left - 2 * inset, rect.bottom - rect.top - 2 * inset);
+  HDC screen = GetDC(nullptr);
+  BitBlt(canvas.dc, 0, 0, canvas.width, canvas.height, screen, rect.left + inset, rect.top + inset, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  GdiFlush();
+  int top = 0, rows = 0;
+  InkRows(canvas.pixels, canvas.width, canvas.height, &top, &rows);
+  std::string line;
+  Field(line, "inkrows", rows);
+  Emit(line);
+  return 0;
+}
+
+// The line height and the ink of a text in a font of the given character
+// height (lfHeight -HEIGHT, weight 400, DEFAULT_CHARSET, PROOF_QUALITY), drawn
+// as a button draws its text.
+int TextInk(int height, const std::wstring& text) {
+  LOGFONTW description = {};
+  description.lfHeight = -height;
+  description.lfWeight = FW_NORMAL;
+  description.lfCharSet = DEFAULT_CHARSET;
+  description.lfQuality = PROOF_QUALITY;
+  HFONT font = CreateFontIndirectW(&description);
+  Canvas canvas(height * 20, height * 3);
+  PatBlt(canvas.dc, 0, 0, canvas.width, canvas.height, WHITENESS);
+  HGDIOBJ old = SelectObject(canvas.dc, font);
+  TEXTMETRICW metrics = {};
+  GetTextMetricsW(canvas.dc, &metrics);
+  SetTextColor(canvas.dc, RGB(0, 0, 0));
+  SetBkMode(canvas.dc, TRANSPARENT);
+  RECT all = {0, 0, canvas.width, canvas.height};
+  std::wstring copy = text;
+  DrawTextW(canvas.dc, &copy[0], -1, &all, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+  GdiFlush();
+  SelectObject(canvas.dc, old);
+  DeleteObject(font);
+  int top = 0, rows = 0;
+  InkRows(canvas.pixels, canvas.width, canvas.height, &top, &rows);
+  std::string line;
+  Field(line, "lineheight", metrics.tmHeight);
+  Field(line, "inkrows", rows);
   Emit(line);
   return 0;
 }
@@ -305,6 +420,8 @@ void Tree(const std::wstring& root, const std::wstring& relative) {
 }  // namespace
 
 int main() {
+  // Places and sizes in the screen's own pixels, whatever the display scale.
+  SetProcessDPIAware();
   // The arguments as UTF-8, whatever the ANSI code page.
   int argc = 0;
   wchar_t** wideArgs = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -320,6 +437,9 @@ int main() {
   else if (!strcmp(command, "children") && argc > 2) result = Children(ParseHandle(argv[2]));
   else if (!strcmp(command, "focus") && argc > 2) result = Focus(ParseHandle(argv[2]));
   else if (!strcmp(command, "edit") && argc > 2) result = Edit(ParseHandle(argv[2]));
+  else if (!strcmp(command, "dpi")) result = Dpi();
+  else if (!strcmp(command, "ink") && argc > 2) result = Ink(ParseHandle(argv[2]));
+  else if (!strcmp(command, "textink") && argc > 3) result = TextInk(atoi(argv[2]), Wide(argv[3]));
   else if (!strcmp(command, "closebox") && argc > 2) result = CloseBox(ParseHandle(argv[2]));
   else if (!strcmp(command, "press") && argc > 2)
     result = Press(ParseHandle(argv[2]), argc > 3 ? atoi(argv[3]) : IDOK);

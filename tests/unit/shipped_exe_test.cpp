@@ -302,6 +302,25 @@ TEST_P(ShippedInstaller, ManifestRunsAsInvokerWithCommonControls6) {
   EXPECT_NE(identity.find("publicKeyToken=\"6595b64144ccf1df\""), std::string::npos) << identity;
 }
 
+// System DPI awareness: Windows Vista and later draw the window at the
+// display's scale instead of stretching it; XP does not know the element.
+TEST_P(ShippedInstaller, ManifestDeclaresSystemDpiAwareness) {
+  auto manifests = image_.Resources(24);  // RT_MANIFEST
+  ASSERT_EQ(manifests.size(), 1u);
+  const std::string& xml = manifests[0].second;
+  size_t application = xml.find("<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">");
+  ASSERT_NE(application, std::string::npos);
+  size_t settings = xml.find("<windowsSettings>", application);
+  ASSERT_NE(settings, std::string::npos);
+  size_t element = xml.find("<dpiAware ", settings);
+  ASSERT_NE(element, std::string::npos);
+  EXPECT_LT(element, xml.find("</windowsSettings>", settings));
+  EXPECT_EQ(ElementAround(xml, element),
+            "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">");
+  size_t value = xml.find('>', element) + 1;
+  EXPECT_EQ(xml.substr(value, xml.find('<', value) - value), "true");
+}
+
 TEST_P(ShippedInstaller, IconGroupHoldsOne32x32Image) {
   std::string group;
   ASSERT_TRUE(image_.Resource(14, {0, L"DEFAULT_ICON"}, &group));  // RT_GROUP_ICON
