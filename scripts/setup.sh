@@ -24,6 +24,7 @@ packages=(
   locales fonts-wqy-microhei
   googletest
   dpkg-dev util-linux zlib1g-dev
+  osslsigncode openssl
 )
 
 missing=()
