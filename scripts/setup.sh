@@ -18,7 +18,6 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   gcc-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-  libz-mingw-w64-dev
   wine64
   xvfb xdotool openbox x11-utils imagemagick
   locales fonts-wqy-microhei
@@ -92,6 +91,32 @@ if [ ! -f "$deps/minizip/x86_64-w64-mingw32/libminizip.a" ] || [ ! -f "$deps/min
     "$triplet-ar" rcsD "$out/libminizip.a" "$out"/obj/*.o
   done
   echo "$minizip_flags" > "$deps/minizip/flags"
+fi
+
+# zlib itself, from the same source package, built for size. The installers
+# use only its inflate side and CRC-32: function sections without unwind
+# tables let the linker drop everything else. An empty Z_TESTW makes crc32.c
+# use its byte-wise loop over one 1 KB table instead of 8 KB of braided
+# tables; NO_GZIP leaves out the gzip wrapper, which minizip never uses (it
+# inflates raw deflate data). The tests link the same library, deflate side
+# included.
+zlib_flags="-Os -ffunction-sections -fdata-sections -fno-ident -fno-asynchronous-unwind-tables -DZ_TESTW= -DNO_GZIP"
+if [ ! -f "$deps/zlib/x86_64-w64-mingw32/libz.a" ] || [ ! -f "$deps/zlib/i686-w64-mingw32/libz.a" ] ||
+   [ "$(cat "$deps/zlib/flags" 2>/dev/null)" != "$zlib_flags" ]; then
+  src="$deps/zlib-src"
+  mkdir -p "$deps/zlib/include"
+  cp "$src"/{zlib.h,zconf.h} "$deps/zlib/include/"
+  for triplet in x86_64-w64-mingw32 i686-w64-mingw32; do
+    out="$deps/zlib/$triplet"
+    rm -rf "$out/obj" && mkdir -p "$out/obj"
+    for f in adler32 compress crc32 deflate inffast inflate inftrees trees uncompr zutil; do
+      # shellcheck disable=SC2086
+      "$triplet-gcc-posix" $zlib_flags -I"$src" -c "$src/$f.c" -o "$out/obj/$f.o"
+    done
+    rm -f "$out/libz.a"
+    "$triplet-ar" rcsD "$out/libz.a" "$out"/obj/*.o
+  done
+  echo "$zlib_flags" > "$deps/zlib/flags"
 fi
 
 echo "setup: ready (deps in $deps)"
