@@ -192,9 +192,11 @@ std::string StandardIconOf(HWND iconControl) {
   for (const StandardIcon& icon : kIcons) {
     if (reinterpret_cast<HICON>(shown) == LoadIconA(nullptr, icon.id)) return icon.name;
   }
-  // A box that has just appeared may not be painted yet, or may still be
-  // moved by the window manager: place and pixels are read afresh each time.
-  for (int attempt = 0; attempt < 60; ++attempt) {
+  // A box that has just appeared may not be painted, placed or mapped yet
+  // (on a loaded machine the full suite once saw no match for 3 s): place and
+  // pixels are read afresh each time, for up to 10 s. A box that is on the
+  // screen matches at the first reading.
+  for (int attempt = 0; attempt < 200; ++attempt) {
     if (attempt > 0) Sleep(50);
     RECT client = {};
     GetClientRect(iconControl, &client);
