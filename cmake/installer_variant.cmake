@@ -90,6 +90,14 @@ function(fb2k_add_installer name dir outdir)
   target_link_libraries(${name}-installer PRIVATE fb2k_installer)
   target_link_options(${name}-installer PRIVATE
     -static -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
+  # Its own entry instead of the C runtime's start-up code (installer/main.cpp).
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(entry _InstallerStart@0)
+  else()
+    set(entry InstallerStart)
+  endif()
+  target_link_options(${name}-installer PRIVATE
+    -nostartfiles -Wl,--entry=${entry} -Wl,--disable-auto-import)
   set_target_properties(${name}-installer PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${outdir}
     FB2K_PAYLOAD ${gen}/configuration.zip

@@ -25,12 +25,14 @@ else
   "$root/scripts/build.sh" --tests --no-demo >/dev/null
 fi
 
-# miniunz from the same zlib source, with the flags minizip is built with.
+# miniunz from the same zlib source, with the flags minizip is built with,
+# linked with the installers' own zlib.
 src="$deps/zlib-src/contrib/minizip"
-if [ ! -f "$bench/miniunz.exe" ] || [ "$src/miniunz.c" -nt "$bench/miniunz.exe" ]; then
+zlib="$deps/zlib/x86_64-w64-mingw32/libz.a"
+if [ ! -f "$bench/miniunz.exe" ] || [ "$src/miniunz.c" -nt "$bench/miniunz.exe" ] || [ "$zlib" -nt "$bench/miniunz.exe" ]; then
   x86_64-w64-mingw32-gcc-posix -Os -ffunction-sections -fdata-sections -fno-ident -w \
     -I"$deps/zlib-src" "$src"/{miniunz,unzip,ioapi,iowin32}.c \
-    -static -Wl,--gc-sections -lz -o "$bench/miniunz.exe"
+    -static -Wl,--gc-sections "$zlib" -o "$bench/miniunz.exe"
 fi
 
 archive="$bench/bench.zip"

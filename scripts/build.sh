@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the four installers (dist/*.exe, 32-bit)
 # and their 64-bit twins (dist/x64/*.exe), then starts one under Wine.
+# With FB2K_SIGN_PKCS12 set, signs them all as the last step (scripts/sign.sh
+# names the settings); without it the executables are the linker's, unsigned.
 #   --tests    also build the test programs (scripts/test.sh passes it)
 #   --no-demo  do not start an installer afterwards
 set -euo pipefail
@@ -19,6 +21,14 @@ done
 
 "$root/scripts/setup.sh"
 
+# Signed executables are no longer what the linker wrote: remove them, so
+# that this build links them afresh and signs them again or leaves them unsigned.
+signed_stamp="$build/dist-signed"
+if [ -f "$signed_stamp" ]; then
+  rm -f "$dist"/*.exe "$dist"/x64/*.exe
+  rm -f "$signed_stamp"
+fi
+
 jobs=$(nproc)
 cmake -S "$root/tools" -B "$build/host" -G Ninja -DFB2K_E2E=$tests >/dev/null
 cmake --build "$build/host" -j "$jobs"
@@ -34,6 +44,12 @@ for target in i686 x86_64; do
     -DFB2K_DEPS="${FB2K_DEPS:-$root/.deps}" >/dev/null
   cmake --build "$build/$target" -j "$jobs"
 done
+
+if [ -n "${FB2K_SIGN_PKCS12:-}" ]; then
+  mkdir -p "$build"
+  touch "$signed_stamp"
+  "$root/scripts/sign.sh" "$dist"
+fi
 
 echo "built:"
 ls -l "$dist"/*.exe "$dist"/x64/*.exe | awk '{print "  " $5 "\t" $9}'

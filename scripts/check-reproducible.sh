@@ -22,6 +22,9 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 
+# The linker's output is compared: a signature carries its signing time.
+unset FB2K_SIGN_PKCS12 FB2K_SIGN_PASSWORD FB2K_SIGN_TIMESTAMP
+
 # The dependencies (minizip) are installed once, outside both copies.
 export FB2K_DEPS="${FB2K_DEPS:-$root/.deps}"
 "$root/scripts/setup.sh" >/dev/null

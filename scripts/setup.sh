@@ -18,12 +18,12 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   gcc-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-  libz-mingw-w64-dev
   wine64
   xvfb xdotool openbox x11-utils imagemagick
   locales fonts-wqy-microhei
   googletest
   dpkg-dev util-linux zlib1g-dev
+  osslsigncode openssl
 )
 
 missing=()
@@ -64,33 +64,68 @@ if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
   locale-gen >/dev/null
 fi
 
+src="$deps/zlib-src"
+mkdir -p "$deps"
+
+# Debian's zlib source package, unpacked once into $src.
+unpack_zlib_source() {
+  [ -d "$src/contrib/minizip" ] && return
+  rm -rf "$deps/dl" && mkdir -p "$deps/dl"
+  (cd "$deps/dl" && apt-get source --download-only -qq zlib >/dev/null && dpkg-source -x --no-check ./zlib_*.dsc x >/dev/null)
+  rm -rf "$src" && mv "$deps/dl/x" "$src" && rm -rf "$deps/dl"
+}
+
+# compile_library <folder> <library file name> <flags> <source folder> <names...>:
+# <folder>/<triplet>/<library> for both targets; <folder>/flags records the flags.
+compile_library() {
+  local folder=$1 library=$2 flags=$3 from=$4 triplet name out
+  shift 4
+  for triplet in x86_64-w64-mingw32 i686-w64-mingw32; do
+    out="$folder/$triplet"
+    rm -rf "$out/obj" && mkdir -p "$out/obj"
+    for name in "$@"; do
+      # shellcheck disable=SC2086
+      "$triplet-gcc-posix" $flags -I"$src" -c "$from/$name.c" -o "$out/obj/$name.o"
+    done
+    rm -f "$out/$library"
+    "$triplet-ar" rcsD "$out/$library" "$out"/obj/*.o
+  done
+  echo "$flags" > "$folder/flags"
+}
+
+# Whether <folder> lacks <library> for a target or was built with other flags.
+library_stale() {
+  local folder=$1 library=$2 flags=$3
+  [ ! -f "$folder/x86_64-w64-mingw32/$library" ] || [ ! -f "$folder/i686-w64-mingw32/$library" ] ||
+    [ "$(cat "$folder/flags" 2>/dev/null)" != "$flags" ]
+}
+
 # minizip from zlib's contrib, taken from Debian's zlib source package and
 # compiled with both mingw toolchains.
 # No unwind tables: the PE linker keeps every function that an .eh_frame
 # entry names, so --gc-sections could drop none of minizip's unused code.
 minizip_flags="-Os -ffunction-sections -fdata-sections -fno-ident -fno-asynchronous-unwind-tables"
-mkdir -p "$deps"
-if [ ! -f "$deps/minizip/x86_64-w64-mingw32/libminizip.a" ] || [ ! -f "$deps/minizip/i686-w64-mingw32/libminizip.a" ] ||
-   [ "$(cat "$deps/minizip/flags" 2>/dev/null)" != "$minizip_flags" ]; then
-  src="$deps/zlib-src"
-  if [ ! -d "$src/contrib/minizip" ]; then
-    rm -rf "$deps/dl" && mkdir -p "$deps/dl"
-    (cd "$deps/dl" && apt-get source --download-only -qq zlib >/dev/null && dpkg-source -x --no-check ./zlib_*.dsc x >/dev/null)
-    rm -rf "$src" && mv "$deps/dl/x" "$src" && rm -rf "$deps/dl"
-  fi
+if library_stale "$deps/minizip" libminizip.a "$minizip_flags"; then
+  unpack_zlib_source
   mkdir -p "$deps/minizip/include/minizip"
   cp "$src"/contrib/minizip/{unzip.h,zip.h,ioapi.h,iowin32.h} "$deps/minizip/include/minizip/"
-  for triplet in x86_64-w64-mingw32 i686-w64-mingw32; do
-    out="$deps/minizip/$triplet"
-    rm -rf "$out/obj" && mkdir -p "$out/obj"
-    for f in unzip ioapi iowin32 zip; do
-      # shellcheck disable=SC2086
-      "$triplet-gcc-posix" $minizip_flags -I"$src" -c "$src/contrib/minizip/$f.c" -o "$out/obj/$f.o"
-    done
-    rm -f "$out/libminizip.a"
-    "$triplet-ar" rcsD "$out/libminizip.a" "$out"/obj/*.o
-  done
-  echo "$minizip_flags" > "$deps/minizip/flags"
+  compile_library "$deps/minizip" libminizip.a "$minizip_flags" "$src/contrib/minizip" unzip ioapi iowin32 zip
+fi
+
+# zlib itself, from the same source package, built for size. The installers
+# use only its inflate side and CRC-32: function sections without unwind
+# tables let the linker drop everything else. An empty Z_TESTW makes crc32.c
+# use its byte-wise loop over one 1 KB table instead of 8 KB of braided
+# tables; NO_GZIP leaves out the gzip wrapper, which minizip never uses (it
+# inflates raw deflate data). The tests link the same library, deflate side
+# included.
+zlib_flags="-Os -ffunction-sections -fdata-sections -fno-ident -fno-asynchronous-unwind-tables -DZ_TESTW= -DNO_GZIP"
+if library_stale "$deps/zlib" libz.a "$zlib_flags"; then
+  unpack_zlib_source
+  mkdir -p "$deps/zlib/include"
+  cp "$src"/{zlib.h,zconf.h} "$deps/zlib/include/"
+  compile_library "$deps/zlib" libz.a "$zlib_flags" "$src" \
+    adler32 compress crc32 deflate inffast inflate inftrees trees uncompr zutil
 fi
 
 echo "setup: ready (deps in $deps)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Size of each 32-bit deliverable against the budget for the installer's own
 # part: the executable's size less its payload archive (the archive is the
-# scheme's data, the rest is code, resources and headers), at most 64 KiB.
+# scheme's data, the rest is code, resources and headers), at most 64 KiB;
+# then where the first installer's own bytes go, part by part.
 #   scripts/size-report.sh [--build]   (--build: run scripts/build.sh first)
 # Reads FB2K_BUILD and FB2K_DIST like the other scripts. Exit code 1 when a
 # deliverable is over budget, 2 when one is missing.
@@ -22,12 +23,65 @@ if [ ${#exes[@]} -eq 0 ]; then
   exit 2
 fi
 
-# Section sizes of the part that is not payload, to see what grows.
-sections() {
-  local idx name size rest
-  i686-w64-mingw32-objdump -h "$1" | while read -r idx name size rest; do
-    case "$name" in .*) printf '%s %d  ' "$name" $((16#$size)) ;; esac
-  done
+# Where the installer's own bytes go: the first installer is linked once more
+# with a linker map (into a scratch folder; dist/ is not touched), and the
+# input sections that reach the file are summed by where they come from.
+breakdown() {
+  local exe=$1 variant=$2 payload_size=$3 work link
+  work=$(mktemp -d /tmp/fb2k-size.XXXXXX)
+  link=$(cd "$build/i686" && ninja -t commands "$variant-installer" | tail -1)
+  link=${link#": && "}
+  link=${link%" && :"}
+  link=${link//"-o $exe"/"-o $work/mapped.exe -Wl,-Map,$work/map.txt"}
+  if ! (cd "$build/i686" && eval "$link") >/dev/null 2>&1 || ! cmp -s "$exe" "$work/mapped.exe"; then
+    echo "  (no breakdown: the installer could not be linked again as built)"
+    rm -rf "$work"
+    return
+  fi
+  local file_size reloc
+  file_size=$(stat -c %s "$exe")
+  reloc=$(i686-w64-mingw32-objdump -h "$exe" | awk '$2 == ".reloc" { print $3 }')
+  awk -v payload="$payload_size" -v file_size="$file_size" -v reloc="${reloc:-0}" '
+    function hex(text,   i, n) {
+      text = tolower(text); sub(/^0x/, "", text); n = 0
+      for (i = 1; i <= length(text); i++) n = n * 16 + index("0123456789abcdef", substr(text, i, 1)) - 1
+      return n
+    }
+    function part(file, section) {
+      if (section ~ /^\.rsrc/) return "resources other than the payload"
+      if (file ~ /libz\.a/) return "zlib (inflate side, CRC-32)"
+      if (file ~ /libminizip\.a/) return "minizip (unzip)"
+      if (file ~ /libfb2k_host\.a/) return "program: host/"
+      if (file ~ /libfb2k_winutil\.a/) return "program: winutil/"
+      if (file ~ /libfb2k_installer\.a|main\.cpp|variant_data/) return "program: installer/, scheme texts"
+      if (section ~ /^\.idata/ || file ~ /dll stuff/ || file ~ /lib(kernel32|user32|gdi32|advapi32|shell32|shlwapi|comctl32|ole32)\.a/ ||
+          file ~ /libmsvcrt\.a\(libmsvcrt_def/) return "import tables and thunks"
+      return "C runtime (mingw, libgcc, msvcrt glue)"
+    }
+    function add(section, size, file) {
+      if (size == 0 || section ~ /^\.(bss|debug|stab)/) return
+      sum[part(file, section)] += size
+    }
+    /^Linker script and memory map/ { placed = 1; next }
+    !placed { next }  # what comes before are the sections the linker dropped
+    /^ \.[^ ]+ +0x[0-9a-f]+ +0x[0-9a-f]+ / { add($1, hex($3), $4); next }
+    /^ \.[^ ]+$/ { pending = $1; next }
+    pending != "" && /^ +0x[0-9a-f]+ +0x[0-9a-f]+ / { add(pending, hex($2), $3) }
+    { pending = "" }
+    END {
+      sum["resources other than the payload"] -= payload
+      sum["base relocations"] = hex(reloc)
+      total = 0
+      for (k in sum) total += sum[k]
+      own = file_size - payload
+      sum["headers, section padding, alignment"] = own - total
+      n = 0
+      for (k in sum) keys[++n] = k
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (sum[keys[j]] > sum[keys[i]]) { t = keys[i]; keys[i] = keys[j]; keys[j] = t }
+      for (i = 1; i <= n; i++) printf "  %-40s %7d bytes  %5.1f KiB\n", keys[i], sum[keys[i]], sum[keys[i]] / 1024
+      printf "  %-40s %7d bytes  %5.1f KiB\n", "own part in all", own, own / 1024
+    }' "$work/map.txt"
+  rm -rf "$work"
 }
 
 over=0
@@ -51,6 +105,8 @@ for exe in "${exes[@]}"; do
   printf '%-26s %10d %10d %10d %8d  %s\n' "$name" "$exe_size" "$payload_size" "$own" "$budget" "$verdict"
 done
 echo
-echo "sections of ${exes[0]##*/} (bytes, .rsrc includes the payload):"
-echo "  $(sections "${exes[0]}")"
+first=${exes[0]##*/}
+first_variant=${first%-installer.exe}
+echo "where the own part of $first goes (input sections summed from a linker map):"
+breakdown "${exes[0]}" "$first_variant" "$(stat -c %s "$build/i686/variants/$first_variant/configuration.zip")"
 exit $over

@@ -57,7 +57,7 @@ TEST_F(GateTest, WithoutAPlayerTheRefusalIsShownAndNoWindowEver) {
   EXPECT_EQ(box->at("title"), "温馨提示");
   EXPECT_EQ(box->at("text"), kRefusal);
   EXPECT_EQ(box->at("buttons"), "1:确定");
-  EXPECT_EQ(box->at("iconshown"), "1") << "an information icon";
+  EXPECT_EQ(box->at("icon"), "information");
   PressOk(*box);
   std::optional<int> code = first_->WaitExit();
   ASSERT_TRUE(code.has_value());
@@ -80,6 +80,7 @@ TEST_F(GateTest, OnlyTheExactImageNameCounts) {
     std::optional<Record> box = WaitForMessageBox(kStartTimeoutMs);
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->at("text"), kRefusal);
+    EXPECT_EQ(box->at("icon"), "information");
     PressOk(*box);
     EXPECT_EQ(first_->WaitExit(), 0);
     player_.reset();
@@ -114,7 +115,7 @@ TEST_P(SecondInstaller, ShowsItsOwnNameAndEnds) {
   EXPECT_EQ(box->at("title"), "友情提醒:");
   EXPECT_EQ(box->at("text"), c.message);
   EXPECT_EQ(box->at("buttons"), "1:确定");
-  EXPECT_EQ(box->at("iconshown"), "0") << "flags 0: no icon";
+  EXPECT_EQ(box->at("icon"), "none");
   PressOk(*box);
   std::optional<int> code = second_->WaitExit();
   ASSERT_TRUE(code.has_value());
@@ -150,6 +151,7 @@ TEST_F(GateTest, TwoInstallersStartedTogetherLetExactlyOneThrough) {
     std::optional<Record> box = WaitForMessageBox(kStartTimeoutMs);
     ASSERT_TRUE(box.has_value()) << "both installers passed the guard";
     EXPECT_EQ(box->at("title"), "友情提醒:");
+    EXPECT_EQ(box->at("icon"), "none");
     EXPECT_TRUE(WaitUntil([] { return VisibleWindows(kInstallerClass).size() == 1; }, 10000));
     PressOk(*box);
     bool oneEnded = WaitUntil([&] { return !first_->Running() || !second_->Running(); }, 10000);

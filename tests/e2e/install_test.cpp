@@ -130,17 +130,17 @@ class InstallTest : public testing::Test {
     EXPECT_EQ(boxes[0].at("text"), "恭喜！" + scheme +
                                        "foobar2000配置 安装成功。请尽情体验更加好用的"
                                        "Foobar2000媒体播放器吧。");
-    EXPECT_EQ(boxes[0].at("iconshown"), "1");
+    EXPECT_EQ(boxes[0].at("icon"), "information");
     EXPECT_EQ(boxes[1].at("title"), "重要提示，请一定看完。");
     EXPECT_EQ(boxes[1].at("text"), kNotice);
-    EXPECT_EQ(boxes[1].at("iconshown"), "1");
+    EXPECT_EQ(boxes[1].at("icon"), "warning");
   }
 
   static void ExpectOneFailureBox(const std::vector<Record>& boxes) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].at("title"), "抱歉");
     EXPECT_EQ(boxes[0].at("text"), kFailure);
-    EXPECT_EQ(boxes[0].at("iconshown"), "1");
+    EXPECT_EQ(boxes[0].at("icon"), "error");
   }
 
   std::string root_;
@@ -329,6 +329,8 @@ TEST_F(HeldFileTest, HeldForGoodTheUserIsToldWhereTheOldConfigurationIs) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].at("title"), "抱歉");
   EXPECT_EQ(boxes[0].at("text"), kFailure);
+  EXPECT_EQ(boxes[0].at("icon"), "error");
+  EXPECT_EQ(boxes[1].at("icon"), "warning");
   std::string aside = target + "/configuration.installer-old";
   std::string asideWindows = Probe({"folders"})[0].at("appdata") +
                              "\\foobar2000\\configuration.installer-old";

@@ -3,7 +3,9 @@
 // as key=value separated by tabs, texts in UTF-8 with \t \n \r \\ escaped.
 //
 //   probe windows [--all]        top-level windows (visible ones unless --all);
-//                                message boxes ("#32770") also give text= and buttons=
+//                                message boxes ("#32770") also give text=, buttons= and
+//                                icon= (information, warning, error, question, none, or
+//                                unknown for an icon that is none of these)
 //   probe children HWND          the window's child windows
 //   probe focus HWND             focus and activation of the window's thread
 //   probe edit HWND              an edit control's text, selection, first visible line
@@ -15,6 +17,8 @@
 //   probe closebox HWND          a screen point on the window's close box
 //   probe press HWND [ID]        posts WM_COMMAND ID (default IDOK) to a dialog
 //   probe show HWND CMD          ShowWindow(HWND, CMD), e.g. 6 to minimise
+//   probe box FLAGS              shows a message box "probe" with MessageBoxW flags FLAGS
+//                                (for the probe's own test); returns when it is closed
 //   probe event NAME             exists=1 when a named event of that name exists
 //   probe folders                appdata= and temp= as the Windows API reports them
 //   probe tree PATH              every entry under PATH: its relative path, attributes,
@@ -118,9 +122,109 @@ void Emit(const std::string& line) {
   fputc('\n', stdout);
 }
 
-// A message box's text, its visible buttons as id:text, and whether it shows an icon.
+// The pixels (0x00RRGGBB, top-down rows) that `paint` leaves in a fresh
+// width x height 32-bit picture.
+template <typename Paint>
+std::vector<DWORD> Pixels(int width, int height, Paint paint) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<DWORD> pixels;
+  void* bits = nullptr;
+  HDC memory = CreateCompatibleDC(nullptr);
+  HBITMAP picture = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (memory && picture) {
+    HGDIOBJ old = SelectObject(memory, picture);
+    paint(memory);
+    GdiFlush();
+    const DWORD* first = static_cast<const DWORD*>(bits);
+    pixels.assign(first, first + static_cast<size_t>(width) * height);
+    for (DWORD& pixel : pixels) pixel &= 0xFFFFFF;
+    SelectObject(memory, old);
+  }
+  if (picture) DeleteObject(picture);
+  if (memory) DeleteDC(memory);
+  return pixels;
+}
+
+std::vector<DWORD> IconOn(HICON icon, int width, int height, COLORREF background) {
+  return Pixels(width, height, [&](HDC dc) {
+    HBRUSH brush = CreateSolidBrush(background);
+    RECT all = {0, 0, width, height};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    DrawIconEx(dc, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+  });
+}
+
+// Whether the screen shows `icon` where `shot` was taken: every pixel that the
+// icon covers fully (the same on black and on white) is on the screen as drawn.
+bool ShowsIcon(const std::vector<DWORD>& shot, HICON icon, int width, int height) {
+  std::vector<DWORD> onBlack = IconOn(icon, width, height, RGB(0, 0, 0));
+  std::vector<DWORD> onWhite = IconOn(icon, width, height, RGB(255, 255, 255));
+  if (onBlack.size() != shot.size() || onWhite.size() != shot.size()) return false;
+  size_t covered = 0;
+  for (size_t i = 0; i < shot.size(); ++i) {
+    if (onBlack[i] != onWhite[i]) continue;
+    ++covered;
+    if (shot[i] != onBlack[i]) return false;
+  }
+  return covered > 0;
+}
+
+// Which standard icon an SS_ICON static control of another process shows.
+// Windows shares the standard icons between processes, so the control holds
+// the very handle LoadIcon gives here. Wine loads a copy per process and
+// refuses GetIconInfo on another process's icon (ERROR_INVALID_CURSOR_HANDLE),
+// so there the control's pixels on the screen are compared with this
+// process's drawing of each standard icon, at the control's size.
+std::string StandardIconOf(HWND iconControl) {
+  struct StandardIcon {
+    const char* name;
+    LPCSTR id;
+  };
+  static const StandardIcon kIcons[] = {{"information", IDI_INFORMATION},
+                                        {"warning", IDI_WARNING},
+                                        {"error", IDI_ERROR},
+                                        {"question", IDI_QUESTION}};
+  DWORD_PTR shown = 0;
+  SendMessageTimeoutW(iconControl, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &shown);
+  if (!shown || !IsWindowVisible(iconControl)) return "none";
+  for (const StandardIcon& icon : kIcons) {
+    if (reinterpret_cast<HICON>(shown) == LoadIconA(nullptr, icon.id)) return icon.name;
+  }
+  // A box that has just appeared may not be painted, placed or mapped yet
+  // (on a loaded machine the full suite once saw no match for 3 s): place and
+  // pixels are read afresh each time, for up to 10 s. A box that is on the
+  // screen matches at the first reading.
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    if (attempt > 0) Sleep(50);
+    RECT client = {};
+    GetClientRect(iconControl, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(iconControl, &origin);
+    int width = client.right, height = client.bottom;
+    if (width <= 0 || height <= 0) return "none";
+    std::vector<DWORD> shot = Pixels(width, height, [&](HDC dc) {
+      HDC screen = GetDC(nullptr);
+      BitBlt(dc, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+      ReleaseDC(nullptr, screen);
+    });
+    for (const StandardIcon& icon : kIcons) {
+      if (ShowsIcon(shot, LoadIconA(nullptr, icon.id), width, height)) return icon.name;
+    }
+  }
+  return "unknown";
+}
+
+// A message box's text, its visible buttons as id:text, and its icon.
 void DescribeBox(HWND box, std::string& line) {
   std::string buttons;
+  std::string icon = "none";
   HWND child = nullptr;
   while ((child = FindWindowExW(box, child, nullptr, nullptr)) != nullptr) {
     int id = GetDlgCtrlID(child);
@@ -132,12 +236,11 @@ void DescribeBox(HWND box, std::string& line) {
     }
     if (_wcsicmp(cls.c_str(), L"Static") == 0 &&
         (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
-      DWORD_PTR icon = 0;
-      SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &icon);
-      Field(line, "iconshown", IsWindowVisible(child) && icon ? 1 : 0);
+      icon = StandardIconOf(child);
     }
   }
   Field(line, "buttons", buttons);
+  Field(line, "icon", icon);
 }
 
 BOOL CALLBACK ListWindow(HWND window, LPARAM all) {
@@ -443,6 +546,8 @@ int main() {
   else if (!strcmp(command, "closebox") && argc > 2) result = CloseBox(ParseHandle(argv[2]));
   else if (!strcmp(command, "press") && argc > 2)
     result = Press(ParseHandle(argv[2]), argc > 3 ? atoi(argv[3]) : IDOK);
+  else if (!strcmp(command, "box") && argc > 2)
+    MessageBoxW(nullptr, L"probe", L"probe", strtoul(argv[2], nullptr, 0)), result = 0;
   else if (!strcmp(command, "event") && argc > 2) result = Event(argv[2]);
   else if (!strcmp(command, "show") && argc > 3)
     result = ShowWindowAsync(ParseHandle(argv[2]), atoi(argv[3])) ? 0 : 1;

@@ -341,6 +341,13 @@ TEST_P(ShippedInstaller, IconGroupHoldsOne32x32Image) {
   memcpy(&header, icon.data(), sizeof header);
   EXPECT_EQ(header.biWidth, 32);
   EXPECT_EQ(header.biHeight, 64) << "image and mask";
+  // 8 bits a pixel with a palette of the colours it uses: the 32-bit image it
+  // replaced had no partly transparent pixels, so it looks the same.
+  EXPECT_EQ(header.biBitCount, 8);
+  EXPECT_GT(header.biClrUsed, 0u);
+  EXPECT_LE(header.biClrUsed, 256u);
+  EXPECT_EQ(icon.size(), sizeof header + header.biClrUsed * 4 + 32 * 32 + 32 * 4)
+      << "header, palette, pixels, mask";
 }
 
 TEST_P(ShippedInstaller, VersionResourceNamesTheScheme) {
