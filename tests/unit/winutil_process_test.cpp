@@ -191,6 +191,61 @@ TEST(ProcessImagePath, OfRealProcesses) {
   EXPECT_EQ(CompareText(deepFolder, (folder + "\\测试\\誠").c_str()), 0) << Show(deepFolder);
 }
 
+// QueryFullProcessImageNameA (Windows Vista and later) and the module
+// snapshot (Windows XP) read the same path, byte for byte in code page 936.
+TEST(ProcessImagePath, QueryAndSnapshotAgree) {
+  HelperCopies children;
+  DWORD plain = children.StartPlayer("foobar2000.exe", "--no-window");
+  DWORD deep = children.StartPlayer("测试\\誠\\播放器\\foobar2000.exe", "--no-window");
+  ASSERT_NE(plain, 0u);
+  ASSERT_NE(deep, 0u);
+  std::string folder = children.Folder();
+  struct Case {
+    DWORD processId;
+    std::string expected;
+  } cases[] = {
+      {plain, folder + "\\foobar2000.exe"},
+      {deep, folder + "\\测试\\誠\\播放器\\foobar2000.exe"},
+      {GetCurrentProcessId(), OwnPath()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    Text byQuery;
+    ASSERT_TRUE(ReadImagePathByQuery(c.processId, &byQuery)) << "Wine has the query";
+    EXPECT_EQ(CompareText(byQuery, c.expected.c_str()), 0) << Show(byQuery);
+    Text bySnapshot = ReadImagePathBySnapshot(c.processId);
+    EXPECT_EQ(CompareText(bySnapshot, c.expected.c_str()), 0) << Show(bySnapshot);
+    Text path = GetProcessImagePath(c.processId);
+    EXPECT_EQ(CompareText(path, c.expected.c_str()), 0) << Show(path);
+  }
+  // Process id 0 is this process for the snapshot; the query cannot open it.
+  Text none;
+  EXPECT_FALSE(ReadImagePathByQuery(0, &none));
+  EXPECT_EQ(CompareText(ReadImagePathBySnapshot(0), OwnPath().c_str()), 0);
+}
+
+// A path that cannot be read either way is empty, and the startup gate
+// refuses an empty path.
+TEST(ProcessImagePath, UnreadableEitherWayIsEmpty) {
+  HelperCopies children;
+  DWORD ended = children.StartPlayer("ended.exe", "--no-window");
+  ASSERT_NE(ended, 0u);
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ended);
+  ASSERT_NE(process, nullptr);
+  TerminateProcess(process, 0);
+  WaitForSingleObject(process, 10000);
+  CloseHandle(process);
+  const DWORD kNoSuchProcess = 0xFFFFFFF0;
+  for (DWORD id : {ended, kNoSuchProcess}) {
+    SCOPED_TRACE(id);
+    Text byQuery("unchanged");
+    bool opened = ReadImagePathByQuery(id, &byQuery);
+    EXPECT_TRUE(!opened || byQuery.IsEmpty()) << Show(byQuery);
+    EXPECT_TRUE(ReadImagePathBySnapshot(id).IsEmpty());
+    EXPECT_TRUE(GetProcessImagePath(id).IsEmpty());
+  }
+}
+
 TEST(ProcessImagePath, SystemProcessGivesTheSystemDirectory) {
   char reported[MAX_PATH] = {};
   GetSystemDirectoryA(reported, MAX_PATH);
