@@ -72,8 +72,12 @@ function(fb2k_add_installer name dir outdir)
   set_source_files_properties(${gen}/installer.rc PROPERTIES
     OBJECT_DEPENDS "${gen}/configuration.zip;${FB2K_ICON_PATH};${FB2K_MANIFEST_PATH}")
   target_link_libraries(${name}-installer PRIVATE fb2k_installer)
+  list(GET FB2K_WINDOWS_FLOOR 0 floor_major)
+  list(GET FB2K_WINDOWS_FLOOR 1 floor_minor)
   target_link_options(${name}-installer PRIVATE
-    -static -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
+    -static -s -Wl,--gc-sections -Wl,--no-insert-timestamp
+    -Wl,--major-os-version,${floor_major},--minor-os-version,${floor_minor}
+    -Wl,--major-subsystem-version,${floor_major},--minor-subsystem-version,${floor_minor})
   set_target_properties(${name}-installer PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${outdir}
     FB2K_PAYLOAD ${gen}/configuration.zip
