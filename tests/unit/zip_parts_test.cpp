@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,47 @@ TEST(EnsureDirectoryLevels, CreatesEveryMissingLevel) {
   }
 }
 
+// The prefixes EnsureDirectoryLevels tests and creates, from the root down.
+// Windows finds no folder at \\ or \\server\ and creates none there, so the
+// levels of a UNC path begin after the share.
+TEST(ForEachDirectoryLevel, LevelsBeginAfterTheRoot) {
+  const struct {
+    const char* path;
+    std::vector<std::string> levels;
+  } kCases[] = {
+      {"D:\\a\\b", {"D:\\", "D:\\a\\", "D:\\a\\b\\"}},
+      {"D:\\a\\b\\", {"D:\\", "D:\\a\\", "D:\\a\\b\\"}},
+      {"D:", {"D:\\"}},
+      {"a\\b", {"a\\", "a\\b\\"}},
+      {"\\a", {"\\", "\\a\\"}},
+      {"\\\\server\\share\\AppData\\foobar2000",
+       {"\\\\server\\share\\AppData\\", "\\\\server\\share\\AppData\\foobar2000\\"}},
+      {"\\\\server\\share\\a\\", {"\\\\server\\share\\a\\"}},
+      {"\\\\server\\share\\", {}},
+      {"\\\\server\\share", {}},
+      {"\\\\server", {}},
+      {"\\\\", {}},
+      // 誠 is D5 5C: its second byte is no separator, in the share's name too.
+      {"\\\\服务器\\誠\\誠\\b", {"\\\\服务器\\誠\\誠\\", "\\\\服务器\\誠\\誠\\b\\"}},
+      {"D:\\誠\\b", {"D:\\", "D:\\誠\\", "D:\\誠\\b\\"}},
+      {"\\\\?\\D:\\a", {"\\\\?\\D:\\", "\\\\?\\D:\\a\\"}},
+      {"\\\\.\\D:\\a", {"\\\\.\\D:\\", "\\\\.\\D:\\a\\"}},
+      {"\\\\?\\UNC\\server\\share\\a", {"\\\\?\\UNC\\server\\share\\a\\"}},
+      {"\\\\?\\UNC\\server\\share", {}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> levels;
+    EXPECT_TRUE(ForEachDirectoryLevel(c.path, [&](const Text& prefix) {
+      levels.push_back(prefix.Str());
+      return true;
+    }));
+    EXPECT_EQ(c.levels, levels) << c.path;
+  }
+  int visited = 0;
+  EXPECT_FALSE(ForEachDirectoryLevel("D:\\a\\b", [&](const Text&) { return ++visited < 2; }));
+  EXPECT_EQ(visited, 2) << "the walk stops at the first refusal";
+}
+
 TEST(CreateDirectoryChain, CreatesParentsOnlyWhenNotFound) {
   ScratchFolder folder;
   ASSERT_TRUE(MakeFile(folder / "file", "x"));
@@ -84,6 +126,9 @@ TEST(CreateDirectoryChain, CreatesParentsOnlyWhenNotFound) {
   } kCases[] = {
       {"", false},
       {"Z:", true},
+      // A share, like a drive, is never created.
+      {"\\\\fb2k-no-such-server\\share", true},
+      {"\\\\fb2k-no-such-server", true},
       {folder / "one", true},
       {folder / "one", true},  // exists
       {folder / "p\\q\\r", true},
