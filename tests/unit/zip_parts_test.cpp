@@ -13,6 +13,7 @@
 #include "host/zip_paths.h"
 #include "support/files.h"
 #include "support/scratch.h"
+#include "support/unix.h"
 #include "zip_fixture.h"
 
 namespace {
@@ -55,6 +56,12 @@ TEST(IsZipHead, JudgesTheFirst32Bytes) {
 TEST(EnsureDirectoryLevels, CreatesEveryMissingLevel) {
   ScratchFolder folder;
   ASSERT_TRUE(MakeFile(folder / "file", "x"));
+  // A per-user folder on a share: \\<server>\share is folder\share.
+  ASSERT_TRUE(MakeFolder(folder / "share"));
+  ASSERT_TRUE(MakeFile(folder / "share\\file", "x"));
+  MappedServer server(folder.Path());
+  ASSERT_FALSE(server.Name().empty()) << "no server mapped";
+  const std::string share = "\\\\" + server.Name() + "\\share";
   const struct {
     std::string path;
     bool expected;
@@ -64,6 +71,8 @@ TEST(EnsureDirectoryLevels, CreatesEveryMissingLevel) {
       {folder / "d\\e\\", true, folder / "d\\e"},
       {folder / "a\\b", true, folder / "a\\b"},  // already there
       {folder / "file\\sub", false, ""},         // a level is a file
+      {share + "\\AppData\\foobar2000", true, folder / "share\\AppData\\foobar2000"},
+      {share + "\\file\\sub", false, ""},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(c.expected, EnsureDirectoryLevels(c.path.c_str())) << c.path;
