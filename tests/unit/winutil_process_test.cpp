@@ -159,7 +159,8 @@ TEST(ProcessLookup, TheCallingProcessIsACandidate) {
 TEST(ProcessImagePath, OfRealProcesses) {
   HelperCopies children;
   DWORD plain = children.StartPlayer("foobar2000.exe", "--no-window");
-  // 誠 is D5 5C: its second byte is a backslash.
+  // 誠 is D5 5C: its second byte is a backslash. An empty path (ended, no
+  // such process) makes the startup gate refuse.
   DWORD deep = children.StartPlayer("测试\\誠\\foobar2000.exe", "--no-window");
   DWORD ended = children.StartPlayer("ended.exe", "--no-window");
   ASSERT_NE(plain, 0u);
@@ -180,70 +181,30 @@ TEST(ProcessImagePath, OfRealProcesses) {
       {0, OwnPath()},
       {GetCurrentProcessId(), OwnPath()},
       {ended, ""},
+      {0xFFFFFFF0, ""},  // no such process
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.processId);
     Text path = GetProcessImagePath(c.processId);
     EXPECT_EQ(CompareText(path, c.expected.c_str()), 0) << Show(path) << " instead of " << c.expected;
+    // Both ways of reading it, QueryFullProcessImageNameA (Vista and later)
+    // and the module snapshot (XP), give that path byte for byte, or none.
+    // Process id 0 is this process for the snapshot; the query cannot open it.
+    Text byQuery;
+    bool opened = ReadImagePathByQuery(c.processId, &byQuery);
+    bool live = c.processId != 0 && !c.expected.empty();
+    if (live || c.processId == 0) {
+      EXPECT_EQ(opened, live) << "Wine has the query";
+    }
+    if (opened) {
+      EXPECT_EQ(CompareText(byQuery, c.expected.c_str()), 0) << Show(byQuery);
+    }
+    Text bySnapshot = ReadImagePathBySnapshot(c.processId);
+    EXPECT_EQ(CompareText(bySnapshot, c.expected.c_str()), 0) << Show(bySnapshot);
   }
   Text deepPath = GetProcessImagePath(deep);
   Text deepFolder = DropTrailingChars(deepPath, 15);
   EXPECT_EQ(CompareText(deepFolder, (folder + "\\测试\\誠").c_str()), 0) << Show(deepFolder);
-}
-
-// QueryFullProcessImageNameA (Windows Vista and later) and the module
-// snapshot (Windows XP) read the same path, byte for byte in code page 936.
-TEST(ProcessImagePath, QueryAndSnapshotAgree) {
-  HelperCopies children;
-  DWORD plain = children.StartPlayer("foobar2000.exe", "--no-window");
-  DWORD deep = children.StartPlayer("测试\\誠\\播放器\\foobar2000.exe", "--no-window");
-  ASSERT_NE(plain, 0u);
-  ASSERT_NE(deep, 0u);
-  std::string folder = children.Folder();
-  struct Case {
-    DWORD processId;
-    std::string expected;
-  } cases[] = {
-      {plain, folder + "\\foobar2000.exe"},
-      {deep, folder + "\\测试\\誠\\播放器\\foobar2000.exe"},
-      {GetCurrentProcessId(), OwnPath()},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.expected);
-    Text byQuery;
-    ASSERT_TRUE(ReadImagePathByQuery(c.processId, &byQuery)) << "Wine has the query";
-    EXPECT_EQ(CompareText(byQuery, c.expected.c_str()), 0) << Show(byQuery);
-    Text bySnapshot = ReadImagePathBySnapshot(c.processId);
-    EXPECT_EQ(CompareText(bySnapshot, c.expected.c_str()), 0) << Show(bySnapshot);
-    Text path = GetProcessImagePath(c.processId);
-    EXPECT_EQ(CompareText(path, c.expected.c_str()), 0) << Show(path);
-  }
-  // Process id 0 is this process for the snapshot; the query cannot open it.
-  Text none;
-  EXPECT_FALSE(ReadImagePathByQuery(0, &none));
-  EXPECT_EQ(CompareText(ReadImagePathBySnapshot(0), OwnPath().c_str()), 0);
-}
-
-// A path that cannot be read either way is empty, and the startup gate
-// refuses an empty path.
-TEST(ProcessImagePath, UnreadableEitherWayIsEmpty) {
-  HelperCopies children;
-  DWORD ended = children.StartPlayer("ended.exe", "--no-window");
-  ASSERT_NE(ended, 0u);
-  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ended);
-  ASSERT_NE(process, nullptr);
-  TerminateProcess(process, 0);
-  WaitForSingleObject(process, 10000);
-  CloseHandle(process);
-  const DWORD kNoSuchProcess = 0xFFFFFFF0;
-  for (DWORD id : {ended, kNoSuchProcess}) {
-    SCOPED_TRACE(id);
-    Text byQuery("unchanged");
-    bool opened = ReadImagePathByQuery(id, &byQuery);
-    EXPECT_TRUE(!opened || byQuery.IsEmpty()) << Show(byQuery);
-    EXPECT_TRUE(ReadImagePathBySnapshot(id).IsEmpty());
-    EXPECT_TRUE(GetProcessImagePath(id).IsEmpty());
-  }
 }
 
 TEST(ProcessImagePath, SystemProcessGivesTheSystemDirectory) {
