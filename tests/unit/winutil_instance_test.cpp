@@ -86,9 +86,10 @@ struct MessageBoxSeen {
 bool ReadAndCloseMessageBox(DWORD processId, MessageBoxSeen* seen) {
   HWND box = nullptr;
   if (!WaitUntil([&] { return (box = WindowOfClass(processId, "#32770")) != nullptr; })) return false;
-  // The box is listed before its controls are made.
-  HWND text = nullptr;
-  WaitUntil([&] { return (text = GetDlgItem(box, 0xFFFF)) != nullptr; });
+  // The box is listed before its controls are made and filled; it is shown
+  // once they are.
+  WaitUntil([&] { return IsWindowVisible(box) != FALSE; });
+  HWND text = GetDlgItem(box, 0xFFFF);
   seen->title = WideText(box);
   seen->text = text ? WideText(text) : L"<no text control>";
   for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
