@@ -88,8 +88,12 @@ function(fb2k_add_installer name dir outdir)
     OBJECT_DEPENDS
     "${gen}/configuration.zip;${FB2K_DIGEST_RC};${FB2K_ICON_PATH};${FB2K_MANIFEST_PATH}")
   target_link_libraries(${name}-installer PRIVATE fb2k_installer)
+  list(GET FB2K_WINDOWS_FLOOR 0 floor_major)
+  list(GET FB2K_WINDOWS_FLOOR 1 floor_minor)
   target_link_options(${name}-installer PRIVATE
-    -static -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
+    -static -s -Wl,--gc-sections -Wl,--no-insert-timestamp
+    -Wl,--major-os-version,${floor_major},--minor-os-version,${floor_minor}
+    -Wl,--major-subsystem-version,${floor_major},--minor-subsystem-version,${floor_minor})
   # Its own entry instead of the C runtime's start-up code (installer/main.cpp).
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(entry _InstallerStart@0)

@@ -3,8 +3,13 @@
 #include <windows.h>
 
 #include "host/path_chars.h"
+#include "host/system_functions.h"
 
 namespace {
+
+// Windows Vista and later.
+using GetFinalPathNameByHandleAFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+constexpr DWORD kFileNameNormalized = 0;  // FILE_NAME_NORMALIZED
 
 HANDLE OpenEntryItself(const char* path) {
   return CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -12,16 +17,16 @@ HANDLE OpenEntryItself(const char* path) {
                      nullptr);
 }
 
-// The path Windows gives for what the handle opened; empty when it cannot say.
+// The path Windows gives for what the handle opened; empty when it cannot say,
+// also on Windows XP, which has no such call.
 Text OpenedPath(HANDLE handle) {
+  static const auto getFinalPathName =
+      Kernel32Function<GetFinalPathNameByHandleAFunction>("GetFinalPathNameByHandleA");
+  if (!getFinalPathName) return Text();
   char buffer[1024];
-  DWORD length = GetFinalPathNameByHandleA(handle, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
+  DWORD length = getFinalPathName(handle, buffer, sizeof buffer, kFileNameNormalized);
   if (length == 0 || length >= sizeof buffer) return Text();
   return Text(buffer, length);
-}
-
-bool IsLink(DWORD attributes) {
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 }  // namespace
@@ -50,7 +55,10 @@ bool IsLinkItself(const char* path) {
   HANDLE handle = OpenEntryItself(path);
   if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
-  bool itself = GetFileInformationByHandle(handle, &info) && IsLink(info.dwFileAttributes);
+  // The reparse point itself, not what it points to; whether it is a link at
+  // all is the caller's question (IsLinkEntry).
+  bool itself = GetFileInformationByHandle(handle, &info) &&
+                (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
   CloseHandle(handle);
   return itself;
 }

@@ -10,12 +10,16 @@
 #include "host/text.h"
 
 // The path Windows gives for what `path` opens as without following links;
-// empty when the volume cannot say.
+// empty when the volume cannot say, and always on Windows XP, which cannot
+// name an open handle's path: there the attributes of the listing decide
+// alone (XP has junctions and mount points, which show the reparse
+// attribute, and no symbolic links).
 Text OpenedPath(const char* path);
 // Whether the entry `name` of a folder whose opened path is `folderOpened`
 // opens as itself. A folder whose volume cannot name open handles leaves the
 // decision to the attributes of the listing (true).
 bool OpensAsItself(const Text& folderOpened, const char* path, const char* name);
-// The path names a link: true when the handle opened on it without following
-// links is that link and not what it points to.
+// For a path already found to be a link (IsLinkEntry): true when the handle
+// opened on it without following links is that link (a reparse point) and
+// not what it points to.
 bool IsLinkItself(const char* path);

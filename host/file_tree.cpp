@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "host/entry_identity.h"
+#include "host/links.h"
 #include "host/zip_paths.h"
 
 namespace {
@@ -12,7 +13,6 @@ bool IsDotOrDotDot(const char* name) {
 }
 
 bool IsFolder(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
-bool IsLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 
 // Calls visit(path, entry) for each entry of the folder except . and ..,
 // leaving out entries that do not open as themselves (links Windows cannot
@@ -22,7 +22,7 @@ template <typename Visit>
 bool ForEachEntry(const Text& folder, Visit visit) {
   Text folderOpened = OpenedPath(folder.Str());
   Text pattern = JoinText(folder, "\\*");
-  WIN32_FIND_DATAA found;
+  WIN32_FIND_DATAA found = {};  // zeroed: see ListedAttributes
   HANDLE search = FindFirstFileA(pattern.Str(), &found);
   if (search == INVALID_HANDLE_VALUE) return false;
   bool ok = true;
@@ -46,8 +46,9 @@ bool RemoveLink(const Text& path, DWORD attributes) {
   return DeleteFileA(path.Str()) != 0;
 }
 
-bool DeleteEntryEntirely(const Text& path, DWORD attributes) {
-  if (IsLink(attributes)) return RemoveLink(path, attributes);
+bool DeleteEntryEntirely(const Text& path, const EntryAttributes& entry) {
+  DWORD attributes = entry.attributes;
+  if (IsLinkEntry(entry)) return RemoveLink(path, attributes);
   SetFileAttributesA(path.Str(), FILE_ATTRIBUTE_NORMAL);
   if (IsFolder(attributes)) return DeleteTreeEntirely(path);
   return DeleteFileA(path.Str()) != 0;
@@ -62,7 +63,7 @@ bool CopyFileInto(const Text& source, const Text& targetFolder, const char* name
 bool CopyTree(const Text& from, const Text& to) {
   if (!CreateDirectoryChain(to)) return false;
   return ForEachEntry(from, [&](const Text& source, const WIN32_FIND_DATAA& entry) {
-    if (IsLink(entry.dwFileAttributes)) return true;
+    if (IsLinkEntry(ListedAttributes(entry))) return true;
     if (IsFolder(entry.dwFileAttributes)) {
       return CopyTree(source, JoinText(to, "\\", entry.cFileName));
     }
@@ -80,11 +81,11 @@ bool MoveEntry(TextRef from, TextRef to) {
 bool DeleteTreeEntirely(TextRef path) {
   if (!path.p || !*path.p) return false;
   Text folder(path.p);
-  DWORD attributes = GetFileAttributesA(folder.Str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-  if (IsLink(attributes) || !IsFolder(attributes)) return DeleteEntryEntirely(folder, attributes);
+  EntryAttributes itself = ReadEntryAttributes(folder.Str());
+  if (itself.attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (IsLinkEntry(itself) || !IsFolder(itself.attributes)) return DeleteEntryEntirely(folder, itself);
   bool all = ForEachEntry(folder, [&](const Text& entryPath, const WIN32_FIND_DATAA& entry) {
-    DeleteEntryEntirely(entryPath, entry.dwFileAttributes);
+    DeleteEntryEntirely(entryPath, ListedAttributes(entry));
     return true;
   });
   SetFileAttributesA(folder.Str(), FILE_ATTRIBUTE_NORMAL);
@@ -95,7 +96,7 @@ bool CopyKeptEntries(TextRef from, TextRef to) {
   Text source(from.p), target(to.p);
   return ForEachEntry(source, [&](const Text& entryPath, const WIN32_FIND_DATAA& entry) {
     DWORD attributes = entry.dwFileAttributes;
-    if (IsLink(attributes)) return true;
+    if (IsLinkEntry(ListedAttributes(entry))) return true;
     Text targetEntry = JoinText(target, "\\", entry.cFileName);
     if (entry.cFileName[0] == '.') {
       return IsFolder(attributes) ? CopyTree(entryPath, targetEntry)

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "host/entry_identity.h"
+#include "host/links.h"
 #include "host/memory.h"
 
 namespace {
@@ -47,10 +48,6 @@ class EntryList {
   int capacity_ = 0;
 };
 
-bool IsLink(DWORD attributes) {
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
 // A link is removed as itself: a link to a folder with RemoveDirectoryA, any
 // other with DeleteFileA. What it points to is never touched.
 bool RemoveLink(const char* path, bool isFolder) {
@@ -63,7 +60,7 @@ void EmptyFolder(const Text& folder) {
   // The whole listing comes first, so deletions do not disturb the walk.
   EntryList list;
   Text pattern = JoinText(folder, "\\*.*");
-  WIN32_FIND_DATAA found;
+  WIN32_FIND_DATAA found = {};  // zeroed: see ListedAttributes
   HANDLE search = FindFirstFileA(pattern.Str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
@@ -72,7 +69,7 @@ void EmptyFolder(const Text& folder) {
       if (!OpensAsItself(folderOpened, path.Str(), found.cFileName)) continue;
       list.Add(static_cast<Text&&>(path),
                (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-               (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0);
+               IsLinkEntry(ListedAttributes(found)));
     } while (FindNextFileA(search, &found));
     FindClose(search);
   }
@@ -97,10 +94,10 @@ bool DeleteDirectory(TextRef path) {
   if (!*p) return false;
   if (p[1] == ':' && (p[2] == 0 || (p[2] == '\\' && p[3] == 0))) return false;
   Text folder(p);
-  DWORD attributes = GetFileAttributesA(folder.Str());
-  if (IsLink(attributes)) {
+  EntryAttributes entry = ReadEntryAttributes(folder.Str());
+  if (IsLinkEntry(entry)) {
     return IsLinkItself(folder.Str()) &&
-           RemoveLink(folder.Str(), (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+           RemoveLink(folder.Str(), (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
   }
   EmptyFolder(folder);
   return RemoveDirectoryA(folder.Str()) != 0;

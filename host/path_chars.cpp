@@ -2,11 +2,14 @@
 
 #include <windows.h>
 
+int PathCharLength(const char* path, int at) {
+  return (IsDBCSLeadByte(static_cast<BYTE>(path[at])) && path[at + 1]) ? 2 : 1;
+}
+
 int LastBackslash(const char* path, int end) {
   int found = -1;
-  for (int at = 0; path && at < end && path[at];) {
+  for (int at = 0; path && at < end && path[at]; at += PathCharLength(path, at)) {
     if (path[at] == '\\') found = at;
-    at += (IsDBCSLeadByte(static_cast<BYTE>(path[at])) && path[at + 1]) ? 2 : 1;
   }
   return found;
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include "host/text.h"
 
+// 2 when the byte at `at` starts a double-byte character, else 1.
+int PathCharLength(const char* path, int at);
 // Byte position of the last backslash character among the first `end` bytes
 // of the path, or -1.
 int LastBackslash(const char* path, int end);

@@ -6,14 +6,26 @@
 
 namespace {
 
-int CharLength(const char* s, int at) {
-  return (IsDBCSLeadByte(static_cast<BYTE>(s[at])) && s[at + 1]) ? 2 : 1;
-}
-
 bool IsDriveOnly(const char* path) {
   char c = path[0];
   bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
   return letter && path[1] == ':' && path[2] == 0;
+}
+
+// Position just after the next backslash at or after `at`, or the end.
+int AfterNextBackslash(const char* path, int at) {
+  while (path[at] && path[at] != '\\') at += PathCharLength(path, at);
+  return path[at] ? at + 1 : at;
+}
+
+bool StartsWith(const char* path, const char* prefix) {
+  while (*prefix && *path == *prefix) ++path, ++prefix;
+  return *prefix == 0;
+}
+
+// After \\?\UNC\ or \\ come the server's and the share's names.
+int AfterServerAndShare(const char* path, int at) {
+  return AfterNextBackslash(path, AfterNextBackslash(path, at));
 }
 
 }  // namespace
@@ -42,6 +54,8 @@ bool CreateDirectoryChain(TextRef path) {
   const char* p = path.p;
   if (!p || !p[0]) return false;
   if (IsDriveOnly(p)) return true;
+  int start = FolderLevelsStart(p);
+  if (start > 0 && TextLength(path) <= start) return true;
   if (CreateDirectoryA(p, nullptr)) return true;
   DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS) return true;
@@ -57,17 +71,19 @@ bool CreateDirectoryChain(TextRef path) {
   return CreateDirectoryA(p, nullptr) != 0;
 }
 
-bool EnsureDirectoryLevels(TextRef path) {
-  Text walk = EndsWithBackslash(path) ? Text(path.p) : JoinText(path, "\\");
-  const char* p = walk.Str();
-  for (int at = 0; p[at];) {
-    if (p[at] == '\\') {
-      Text prefix(p, static_cast<size_t>(at + 1));
-      if (!PathExists(prefix) && !CreateDirectoryChain(prefix)) return false;
-    }
-    at += CharLength(p, at);
+int FolderLevelsStart(const char* path) {
+  if (!path || path[0] != '\\' || path[1] != '\\') return 0;
+  if ((path[2] == '?' || path[2] == '.') && path[3] == '\\') {
+    if (StartsWith(path + 4, "UNC\\")) return AfterServerAndShare(path, 8);
+    return 4;
   }
-  return true;
+  return AfterServerAndShare(path, 2);
+}
+
+bool EnsureDirectoryLevels(TextRef path) {
+  return ForEachDirectoryLevel(path, [](const Text& prefix) {
+    return PathExists(prefix) || CreateDirectoryChain(prefix);
+  });
 }
 
 Text EntryPath(TextRef destDir, TextRef name) {

@@ -15,10 +15,29 @@ bool PathExists(TextRef path);
 // The file starts with a local file header whose bytes 24-27 (upper half of
 // the uncompressed size, name length) read as a positive signed number.
 bool IsZipHead(TextRef path);
+// Where the folders of the path that could be created begin: after
+// \\server\share\ in a UNC path (the whole length when the share is not
+// named), after \\?\ or \\.\ (then as for the rest), 0 for other paths.
+int FolderLevelsStart(const char* path);
+// Calls visit(prefix) for every folder level of the path, from the root
+// down: the prefixes that end at a backslash from FolderLevelsStart on, the
+// path itself counted as ending with one. For D:\a\b they are D:\, D:\a\,
+// D:\a\b\; for \\server\share\a they are \\server\share\a\ alone.
+// Stops with false as soon as visit returns false.
+template <typename Visit>
+bool ForEachDirectoryLevel(TextRef path, Visit visit) {
+  Text walk = EndsWithBackslash(path) ? Text(path.p) : JoinText(path, "\\");
+  const char* p = walk.Str();
+  for (int at = FolderLevelsStart(p); p[at]; at += PathCharLength(p, at)) {
+    if (p[at] == '\\' && !visit(Text(p, static_cast<size_t>(at + 1)))) return false;
+  }
+  return true;
+}
 // Creates every missing folder of the path, from the root down.
 bool EnsureDirectoryLevels(TextRef path);
 // Creates one folder, and its missing parents when the platform reports the
-// path as not found.
+// path as not found. A drive (D:) or a share (\\server\share) succeeds at
+// once: neither can be created.
 bool CreateDirectoryChain(TextRef path);
 
 // destDir, a backslash unless destDir already ends with one, then the entry

@@ -4,9 +4,18 @@
 #include <stdint.h>
 #include <tlhelp32.h>
 
+#include "host/system_functions.h"
+
 namespace {
 
 constexpr DWORD kSystemProcessId = 4;
+// Windows Vista and later: the right to read a process's image path, which
+// Windows grants also against an elevated process, and the call that reads it.
+constexpr DWORD kProcessQueryLimitedInformation = 0x1000;
+using QueryFullProcessImageNameAFunction = BOOL(WINAPI*)(HANDLE, DWORD, LPSTR, PDWORD);
+// While the process loads or unloads a module, Windows may refuse the
+// snapshot with ERROR_BAD_LENGTH and asks to try again.
+constexpr int kSnapshotAttempts = 10;
 
 union ModuleRecord {
   static_assert(sizeof(MODULEENTRY32) <= 1024, "the platform's record must fit");
@@ -27,22 +36,53 @@ Text NormalizeModulePath(TextRef path) {
   return Text(path.p);
 }
 
-Text GetProcessImagePath(DWORD processId) {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
-  if (processId == kSystemProcessId) {
-    if (snapshot != INVALID_HANDLE_VALUE) CloseHandle(snapshot);
-    return GetSystemDirectoryPath();
+HANDLE TakeModuleSnapshot(DWORD processId, HANDLE(WINAPI* take)(DWORD, DWORD)) {
+  HANDLE snapshot = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < kSnapshotAttempts; ++attempt) {
+    snapshot = take(TH32CS_SNAPMODULE, processId);
+    if (snapshot != INVALID_HANDLE_VALUE || GetLastError() != ERROR_BAD_LENGTH) break;
   }
+  return snapshot;
+}
+
+bool ReadImagePathByQuery(DWORD processId, Text* path) {
+  static const auto query =
+      Kernel32Function<QueryFullProcessImageNameAFunction>("QueryFullProcessImageNameA");
+  if (!query) return false;
+  HANDLE process = OpenProcess(kProcessQueryLimitedInformation, FALSE, processId);
+  if (!process) return false;
+  // An ended process whose object lives on still names its file; as for the
+  // snapshot, it has no path.
+  DWORD exitCode = 0;
+  bool running = GetExitCodeProcess(process, &exitCode) && exitCode == STILL_ACTIVE;
+  char buffer[MAX_PATH];
+  DWORD length = sizeof buffer;
+  // Flags 0: the path in Win32 form (C:\..., \\server\share\...).
+  *path = running && query(process, 0, buffer, &length) ? Text(buffer, length) : Text();
+  CloseHandle(process);
+  return true;
+}
+
+Text ReadImagePathBySnapshot(DWORD processId) {
+  HANDLE snapshot = TakeModuleSnapshot(processId, CreateToolhelp32Snapshot);
   if (snapshot == INVALID_HANDLE_VALUE) return Text();
   ModuleRecord record = {};
   record.entry.dwSize = sizeof record;
   // On failure the path stays empty, and so does the result.
   Module32First(snapshot, &record.entry);
-  // The whole field: a path cut short would name another folder.
-  Text path = BytesToText(record.entry.szExePath, sizeof record.entry.szExePath);
-  Text result = NormalizeModulePath(path);
   CloseHandle(snapshot);
-  return result;
+  // The whole field: a path cut short would name another folder.
+  return BytesToText(record.entry.szExePath, sizeof record.entry.szExePath);
+}
+
+Text GetProcessImagePath(DWORD processId) {
+  if (processId == kSystemProcessId) return GetSystemDirectoryPath();
+  // A 32-bit process cannot take a 64-bit one's module snapshot; the query
+  // reads any process's path. Windows XP lacks it, and process id 0 (this
+  // process, for the snapshot) cannot be opened: then the snapshot.
+  Text path;
+  if (!ReadImagePathByQuery(processId, &path)) path = ReadImagePathBySnapshot(processId);
+  return NormalizeModulePath(path);
 }
 
 Text GetSystemDirectoryPath() {

@@ -35,20 +35,28 @@ HANDLE g_instanceMark = nullptr;
 
 }  // namespace
 
+bool MarkHeldElsewhere(InstanceMarkStep step, bool gotHandle, DWORD lastError) {
+  // The mark of an installer of higher integrity (elevated) may be neither
+  // opened nor created from here: Windows answers ERROR_ACCESS_DENIED.
+  if (!gotHandle) return lastError == ERROR_ACCESS_DENIED;
+  return step == InstanceMarkStep::kOpen || lastError == ERROR_ALREADY_EXISTS;
+}
+
 void EnsureSingleInstance(Text* instanceName, bool showMessage, Text* message, int messageFlags,
                           bool activateExisting) {
   Text omittedName;
   Text* name = instanceName ? instanceName : &omittedName;
   if (CompareText(*name, "") == 0) *name = Md5Hex(TextToBytes(kDefaultNameSource));
 
-  if (OpenEventA(EVENT_ALL_ACCESS, FALSE, name->Ptr())) {
+  HANDLE opened = OpenEventA(EVENT_ALL_ACCESS, FALSE, name->Ptr());
+  if (MarkHeldElsewhere(InstanceMarkStep::kOpen, opened != nullptr, GetLastError())) {
     GiveWayToRunningInstance(showMessage, message, messageFlags, activateExisting);
   }
   // Two instances started at the same moment can both miss the event above;
   // the one whose creation finds it already there gives way too.
   SetLastError(ERROR_SUCCESS);
   g_instanceMark = CreateEventA(nullptr, FALSE, FALSE, name->Ptr());
-  if (g_instanceMark && GetLastError() == ERROR_ALREADY_EXISTS) {
+  if (MarkHeldElsewhere(InstanceMarkStep::kCreate, g_instanceMark != nullptr, GetLastError())) {
     GiveWayToRunningInstance(showMessage, message, messageFlags, activateExisting);
   }
 }

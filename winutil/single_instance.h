@@ -1,5 +1,7 @@
 // One installer at a time: a named event marks the running instance.
 #pragma once
+#include <windows.h>
+
 #include "host/text.h"
 
 // Returns when this process now holds the mark, the event named
@@ -17,6 +19,16 @@
 void EnsureSingleInstance(Text* instanceName = nullptr, bool showMessage = false,
                           Text* message = nullptr, int messageFlags = 0,
                           bool activateExisting = false);
+
+// The guard's two steps: OpenEventA with full access, then CreateEventA.
+enum class InstanceMarkStep { kOpen, kCreate };
+// Whether another process holds the mark, from one step's outcome: whether
+// it gave a handle, and GetLastError() after it. A handle from the opening,
+// or from a creation that found the event there, is another instance; so is
+// ERROR_ACCESS_DENIED from either step (the mark of an elevated installer).
+// Other failures count as no mark (the creation's: the program runs without
+// holding one).
+bool MarkHeldElsewhere(InstanceMarkStep step, bool gotHandle, DWORD lastError);
 
 // Takes over the mark from the installer that started this process to hand
 // its work over: that installer created the event `handoffName` and still

@@ -524,7 +524,12 @@ void Tree(const std::wstring& root, const std::wstring& relative) {
 
 int main() {
   // Places and sizes in the screen's own pixels, whatever the display scale.
-  SetProcessDPIAware();
+  // (Vista's call: the project's headers are Windows XP's.)
+  using SetAware = BOOL(WINAPI*)();
+  if (auto setAware = reinterpret_cast<SetAware>(reinterpret_cast<void*>(
+          GetProcAddress(GetModuleHandleA("user32.dll"), "SetProcessDPIAware")))) {
+    setAware();
+  }
   // The arguments as UTF-8, whatever the ANSI code page.
   int argc = 0;
   wchar_t** wideArgs = CommandLineToArgvW(GetCommandLineW(), &argc);

@@ -70,14 +70,35 @@ bool MakeUnixSymlink(const std::string& target, const std::string& link) {
   return WaitUntil([&] { return Exists(link); }, kUnixTimeoutMs);
 }
 
-MappedDrive::MappedDrive(const std::string& folder) {
+namespace {
+
+// The Unix path of the prefix's dosdevices folder, with a trailing slash;
+// empty outside Wine.
+std::string DosDevicesFolder() {
   // wine_get_unix_file_name("C:\") names <prefix>/dosdevices/c:/
   std::string drives = UnixPath("C:\\");
   const std::string tail = "/c:/";
   if (drives.size() <= tail.size() || drives.compare(drives.size() - tail.size(), tail.size(), tail) != 0) {
-    return;
+    return std::string();
   }
   drives.resize(drives.size() - tail.size() + 1);
+  return drives;
+}
+
+// The Windows path of a Unix path: Wine's drive Z: is the Unix root.
+std::string OnDriveZ(const std::string& unixPath) {
+  std::string path = "Z:" + unixPath;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+}  // namespace
+
+MappedDrive::MappedDrive(const std::string& folder) {
+  std::string drives = DosDevicesFolder();
+  if (drives.empty()) return;
   std::string unixFolder = UnixPath(folder);
   if (unixFolder.empty()) return;
   for (char letter = 'Q'; letter <= 'Y'; ++letter) {
@@ -98,4 +119,28 @@ MappedDrive::~MappedDrive() {
   std::string root = std::string(1, letter_) + ":\\";
   StartUnixProgram({"/bin/rm", "-f", unixLink_});
   EXPECT_TRUE(WaitUntil([&] { return !Exists(root); }, kUnixTimeoutMs)) << "drive " << root << " stays";
+}
+
+// Wine maps \\server\share\x to <prefix>/dosdevices/unc/server/share/x.
+MappedServer::MappedServer(const std::string& folder) {
+  std::string servers = DosDevicesFolder();
+  std::string unixFolder = UnixPath(folder);
+  if (servers.empty() || unixFolder.empty()) return;
+  servers += "unc";
+  if (!StartUnixProgram({"/bin/mkdir", "-p", servers})) return;
+  if (!WaitUntil([&] { return IsFolder(OnDriveZ(servers)); }, kUnixTimeoutMs)) return;
+  std::string name = "fb2k-server-" + std::to_string(GetCurrentProcessId());
+  std::string link = servers + "/" + name;
+  if (!StartUnixProgram({"/bin/ln", "-s", unixFolder, link})) return;
+  if (WaitUntil([&] { return IsFolder("\\\\" + name + "\\"); }, kUnixTimeoutMs)) {
+    name_ = name;
+    unixLink_ = link;
+  }
+}
+
+MappedServer::~MappedServer() {
+  if (name_.empty()) return;
+  StartUnixProgram({"/bin/rm", "-f", unixLink_});
+  EXPECT_TRUE(WaitUntil([&] { return !Exists("\\\\" + name_ + "\\"); }, kUnixTimeoutMs))
+      << "server " << name_ << " stays";
 }

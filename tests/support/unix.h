@@ -35,3 +35,19 @@ class MappedDrive {
   char letter_ = 0;
   std::string unixLink_;
 };
+
+// A server name that Wine maps to `folder` for as long as the object lives (a
+// link in the prefix's dosdevices\unc folder): \\<Name()>\x is folder\x.
+// Name() is empty when none could be made.
+class MappedServer {
+ public:
+  explicit MappedServer(const std::string& folder);
+  ~MappedServer();
+  MappedServer(const MappedServer&) = delete;
+  MappedServer& operator=(const MappedServer&) = delete;
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::string name_;
+  std::string unixLink_;
+};

@@ -5,12 +5,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <iterator>
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -51,6 +53,8 @@ class PeImage {
     size_t optional = pe + 24;
     if (!Has(optional, optionalSize) || optionalSize < 72) return Bad("short optional header");
     magic = U16(optional);
+    osVersion = {U16(optional + 40), U16(optional + 42)};
+    subsystemVersion = {U16(optional + 48), U16(optional + 50)};
     subsystem = U16(optional + 68);
     size_t directories = optional + (magic == 0x20B ? 112 : 96);
     uint32_t directoryCount = U32(directories - 4);
@@ -67,6 +71,7 @@ class PeImage {
   }
 
   uint16_t machine = 0, magic = 0, subsystem = 0;
+  std::pair<uint16_t, uint16_t> osVersion, subsystemVersion;  // major, minor
 
   std::vector<ImportedDll> Imports() const {
     std::vector<ImportedDll> dlls;
@@ -248,12 +253,196 @@ std::string ElementAround(const std::string& xml, size_t at) {
 const char* const kSystemDlls[] = {"kernel32.dll", "user32.dll", "gdi32.dll",   "shell32.dll",
                                    "shlwapi.dll",  "advapi32.dll", "comctl32.dll", "msvcrt.dll"};
 
+// Windows versions as _WIN32_WINNT writes them.
+constexpr uint16_t kWindows2000 = 0x0500, kWindowsXP = 0x0501, kWindowsXP64 = 0x0502,
+                   kWindowsVista = 0x0600;
+
 struct Build {
   bool is64;
   uint16_t machine;
   uint16_t magic;
+  uint16_t floor;  // the oldest Windows the build runs on
 };
-const Build kBuilds[] = {{false, 0x014C, 0x10B}, {true, 0x8664, 0x20B}};
+const Build kBuilds[] = {{false, 0x014C, 0x10B, kWindowsXP}, {true, 0x8664, 0x20B, kWindowsXP64}};
+
+// Every function the installers may import, with the first Windows that has
+// it: the "Minimum supported client" of Microsoft's documentation (which
+// names nothing older than Windows 2000). A new import goes here only with
+// its version; one newer than the build's floor fails the test and must be
+// looked up at run time instead (host/system_functions.h), as the Vista ones
+// at the end of the list are.
+struct KnownImport {
+  const char* dll;
+  const char* function;
+  uint16_t since;
+};
+const KnownImport kKnownImports[] = {
+    {"advapi32.dll", "CryptAcquireContextA", kWindowsXP},
+    {"advapi32.dll", "CryptCreateHash", kWindowsXP},
+    {"advapi32.dll", "CryptDestroyHash", kWindowsXP},
+    {"advapi32.dll", "CryptGetHashParam", kWindowsXP},
+    {"advapi32.dll", "CryptHashData", kWindowsXP},
+    {"advapi32.dll", "CryptReleaseContext", kWindowsXP},
+    {"gdi32.dll", "CreateFontIndirectA", kWindows2000},
+    {"gdi32.dll", "DeleteObject", kWindows2000},
+    {"gdi32.dll", "GetStockObject", kWindows2000},
+    {"gdi32.dll", "SetBkColor", kWindows2000},
+    {"gdi32.dll", "SetTextColor", kWindows2000},
+    {"kernel32.dll", "CloseHandle", kWindows2000},
+    {"kernel32.dll", "CompareStringA", kWindows2000},
+    {"kernel32.dll", "CopyFileA", kWindowsXP},
+    {"kernel32.dll", "CreateDirectoryA", kWindowsXP},
+    {"kernel32.dll", "CreateEventA", kWindowsXP},
+    {"kernel32.dll", "CreateFileA", kWindowsXP},
+    {"kernel32.dll", "CreateToolhelp32Snapshot", kWindowsXP},
+    {"kernel32.dll", "DeleteCriticalSection", kWindowsXP},
+    {"kernel32.dll", "DeleteFileA", kWindowsXP},
+    {"kernel32.dll", "DosDateTimeToFileTime", kWindows2000},
+    {"kernel32.dll", "EnterCriticalSection", kWindowsXP},
+    {"kernel32.dll", "ExitProcess", kWindowsXP},
+    {"kernel32.dll", "FindClose", kWindowsXP},
+    {"kernel32.dll", "FindFirstFileA", kWindowsXP},
+    {"kernel32.dll", "FindNextFileA", kWindowsXP},
+    {"kernel32.dll", "FindResourceA", kWindows2000},
+    {"kernel32.dll", "FreeEnvironmentStringsA", kWindowsXP},
+    {"kernel32.dll", "FreeLibrary", kWindowsXP},
+    {"kernel32.dll", "GetEnvironmentStrings", kWindowsXP},
+    {"kernel32.dll", "GetExitCodeProcess", kWindowsXP},
+    {"kernel32.dll", "GetFileAttributesA", kWindowsXP},
+    {"kernel32.dll", "GetFileInformationByHandle", kWindowsXP},
+    {"kernel32.dll", "GetFileSizeEx", kWindowsXP},
+    {"kernel32.dll", "GetFileType", kWindowsXP},
+    {"kernel32.dll", "GetLastError", kWindowsXP},
+    {"kernel32.dll", "GetModuleFileNameA", kWindowsXP},
+    {"kernel32.dll", "GetModuleHandleA", kWindowsXP},
+    {"kernel32.dll", "GetProcAddress", kWindowsXP},
+    {"kernel32.dll", "GetProcessHeap", kWindowsXP},
+    {"kernel32.dll", "GetStartupInfoA", kWindowsXP},
+    {"kernel32.dll", "GetSystemDirectoryA", kWindows2000},
+    {"kernel32.dll", "GetTempPathA", kWindowsXP},
+    {"kernel32.dll", "GetTickCount", kWindows2000},
+    {"kernel32.dll", "HeapAlloc", kWindowsXP},
+    {"kernel32.dll", "HeapFree", kWindowsXP},
+    {"kernel32.dll", "InitializeCriticalSection", kWindowsXP},
+    {"kernel32.dll", "IsDBCSLeadByte", kWindows2000},
+    {"kernel32.dll", "LeaveCriticalSection", kWindowsXP},
+    {"kernel32.dll", "LoadLibraryA", kWindowsXP},
+    {"kernel32.dll", "LoadResource", kWindows2000},
+    {"kernel32.dll", "LockResource", kWindows2000},
+    {"kernel32.dll", "Module32First", kWindowsXP},
+    {"kernel32.dll", "MoveFileA", kWindowsXP},
+    {"kernel32.dll", "OpenEventA", kWindowsXP},
+    {"kernel32.dll", "OpenProcess", kWindowsXP},
+    {"kernel32.dll", "Process32First", kWindowsXP},
+    {"kernel32.dll", "Process32Next", kWindowsXP},
+    {"kernel32.dll", "ReadFile", kWindowsXP},
+    {"kernel32.dll", "RemoveDirectoryA", kWindowsXP},
+    {"kernel32.dll", "SetCurrentDirectoryA", kWindowsXP},
+    {"kernel32.dll", "SetFileAttributesA", kWindowsXP},
+    {"kernel32.dll", "SetFilePointerEx", kWindowsXP},
+    {"kernel32.dll", "SetFileTime", kWindowsXP},
+    {"kernel32.dll", "SetLastError", kWindowsXP},
+    {"kernel32.dll", "SetUnhandledExceptionFilter", kWindowsXP},
+    {"kernel32.dll", "SizeofResource", kWindows2000},
+    {"kernel32.dll", "Sleep", kWindowsXP},
+    {"kernel32.dll", "TerminateProcess", kWindowsXP},
+    {"kernel32.dll", "TlsGetValue", kWindowsXP},
+    {"kernel32.dll", "VirtualProtect", kWindowsXP},
+    {"kernel32.dll", "VirtualQuery", kWindowsXP},
+    {"kernel32.dll", "WaitForSingleObject", kWindowsXP},
+    {"kernel32.dll", "WriteFile", kWindowsXP},
+    {"kernel32.dll", "__C_specific_handler", kWindowsXP64},  // 64-bit only
+    {"shell32.dll", "SHGetSpecialFolderPathA", kWindows2000},
+    {"shlwapi.dll", "PathIsDirectoryA", kWindows2000},
+    {"user32.dll", "CreateWindowExA", kWindows2000},
+    {"user32.dll", "DefWindowProcA", kWindows2000},
+    {"user32.dll", "DestroyWindow", kWindows2000},
+    {"user32.dll", "DispatchMessageA", kWindows2000},
+    {"user32.dll", "FindWindowA", kWindows2000},
+    {"user32.dll", "FindWindowExA", kWindows2000},
+    {"user32.dll", "GetClassNameA", kWindows2000},
+    {"user32.dll", "GetDlgCtrlID", kWindows2000},
+    {"user32.dll", "GetFocus", kWindows2000},
+    {"user32.dll", "GetKeyState", kWindows2000},
+    {"user32.dll", "GetMessageA", kWindows2000},
+    {"user32.dll", "GetSystemMetrics", kWindows2000},
+    {"user32.dll", "GetWindowTextA", kWindows2000},
+    {"user32.dll", "GetWindowTextLengthA", kWindows2000},
+    {"user32.dll", "GetWindowThreadProcessId", kWindows2000},
+    {"user32.dll", "IsChild", kWindows2000},
+    {"user32.dll", "IsWindow", kWindows2000},
+    {"user32.dll", "IsWindowEnabled", kWindows2000},
+    {"user32.dll", "IsWindowVisible", kWindows2000},
+    {"user32.dll", "LoadCursorA", kWindows2000},
+    {"user32.dll", "LoadIconA", kWindows2000},
+    {"user32.dll", "LoadImageA", kWindows2000},
+    {"user32.dll", "MessageBoxA", kWindows2000},
+    {"user32.dll", "PeekMessageA", kWindows2000},
+    {"user32.dll", "PostQuitMessage", kWindows2000},
+    {"user32.dll", "RegisterClassExA", kWindows2000},
+    {"user32.dll", "SendMessageA", kWindows2000},
+    {"user32.dll", "SetFocus", kWindows2000},
+    {"user32.dll", "SetForegroundWindow", kWindows2000},
+    {"user32.dll", "SetWindowPos", kWindows2000},
+    {"user32.dll", "SetWindowTextA", kWindows2000},
+    {"user32.dll", "ShowWindow", kWindows2000},
+    {"user32.dll", "TranslateMessage", kWindows2000},
+    {"user32.dll", "wsprintfA", kWindows2000},
+    // The C runtime that comes with Windows. Microsoft documents these with
+    // the C runtime, not per Windows version; each is in the msvcrt.dll of
+    // Windows 2000 (the 64-bit ones in that of Windows XP x64).
+    {"msvcrt.dll", "__getmainargs", kWindows2000},
+    {"msvcrt.dll", "__initenv", kWindows2000},
+    {"msvcrt.dll", "__iob_func", kWindowsXP64},
+    {"msvcrt.dll", "__p__acmdln", kWindows2000},
+    {"msvcrt.dll", "__p__commode", kWindows2000},
+    {"msvcrt.dll", "__p__fmode", kWindows2000},
+    {"msvcrt.dll", "__set_app_type", kWindows2000},
+    {"msvcrt.dll", "__setusermatherr", kWindows2000},
+    {"msvcrt.dll", "_acmdln", kWindows2000},
+    {"msvcrt.dll", "_amsg_exit", kWindows2000},
+    {"msvcrt.dll", "_cexit", kWindows2000},
+    {"msvcrt.dll", "_commode", kWindows2000},
+    {"msvcrt.dll", "_errno", kWindows2000},
+    {"msvcrt.dll", "_filelengthi64", kWindows2000},
+    {"msvcrt.dll", "_fileno", kWindows2000},
+    {"msvcrt.dll", "_fmode", kWindows2000},
+    {"msvcrt.dll", "_initterm", kWindows2000},
+    {"msvcrt.dll", "_iob", kWindows2000},
+    {"msvcrt.dll", "_onexit", kWindows2000},
+    {"msvcrt.dll", "abort", kWindows2000},
+    {"msvcrt.dll", "calloc", kWindows2000},
+    {"msvcrt.dll", "exit", kWindows2000},
+    {"msvcrt.dll", "fclose", kWindows2000},
+    {"msvcrt.dll", "ferror", kWindows2000},
+    {"msvcrt.dll", "fflush", kWindows2000},
+    {"msvcrt.dll", "fgetpos", kWindows2000},
+    {"msvcrt.dll", "fopen", kWindows2000},
+    {"msvcrt.dll", "fprintf", kWindows2000},
+    {"msvcrt.dll", "fread", kWindows2000},
+    {"msvcrt.dll", "free", kWindows2000},
+    {"msvcrt.dll", "fseek", kWindows2000},
+    {"msvcrt.dll", "fsetpos", kWindows2000},
+    {"msvcrt.dll", "ftell", kWindows2000},
+    {"msvcrt.dll", "fwrite", kWindows2000},
+    {"msvcrt.dll", "malloc", kWindows2000},
+    {"msvcrt.dll", "memcpy", kWindows2000},
+    {"msvcrt.dll", "memmove", kWindows2000},
+    {"msvcrt.dll", "signal", kWindows2000},
+    {"msvcrt.dll", "strcmp", kWindows2000},
+    {"msvcrt.dll", "strlen", kWindows2000},
+    {"msvcrt.dll", "strncmp", kWindows2000},
+    {"msvcrt.dll", "vfprintf", kWindows2000},
+    // Looked up at run time where Windows has them; never imported.
+    {"kernel32.dll", "GetFinalPathNameByHandleA", kWindowsVista},
+    {"kernel32.dll", "QueryFullProcessImageNameA", kWindowsVista},
+};
+
+std::string VersionName(uint16_t version) {
+  char name[16];
+  snprintf(name, sizeof name, "%u.%u", version >> 8, version & 0xFF);
+  return name;
+}
 
 struct Case {
   size_t variant;
@@ -282,6 +471,34 @@ TEST_P(ShippedInstaller, IsAGuiProgramForItsMachine) {
   EXPECT_EQ(image_.machine, build_->machine);
   EXPECT_EQ(image_.magic, build_->magic);
   EXPECT_EQ(image_.subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+}
+
+TEST_P(ShippedInstaller, HeadersNameTheOldestWindowsItRunsOn) {
+  std::pair<uint16_t, uint16_t> floor = {build_->floor >> 8, build_->floor & 0xFF};
+  EXPECT_EQ(image_.osVersion, floor) << "OS version " << image_.osVersion.first << "." << image_.osVersion.second;
+  EXPECT_EQ(image_.subsystemVersion, floor)
+      << "subsystem version " << image_.subsystemVersion.first << "." << image_.subsystemVersion.second;
+}
+
+TEST_P(ShippedInstaller, ImportsOnlyFunctionsOfItsOldestWindows) {
+  auto dlls = image_.Imports();
+  ASSERT_FALSE(dlls.empty());
+  for (const ImportedDll& dll : dlls) {
+    for (const std::string& function : dll.functions) {
+      const KnownImport* known = nullptr;
+      for (const KnownImport& k : kKnownImports) {
+        if (_stricmp(k.dll, dll.name.c_str()) == 0 && function == k.function) known = &k;
+      }
+      if (!known) {
+        ADD_FAILURE() << dll.name << "!" << function
+                      << " is not in the list of known imports: add it with its first Windows version";
+        continue;
+      }
+      EXPECT_LE(known->since, build_->floor)
+          << dll.name << "!" << function << " needs Windows " << VersionName(known->since)
+          << ", newer than " << VersionName(build_->floor) << ": look it up at run time";
+    }
+  }
 }
 
 TEST_P(ShippedInstaller, ManifestRunsAsInvokerWithCommonControls6) {

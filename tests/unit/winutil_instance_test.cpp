@@ -87,8 +87,11 @@ struct MessageBoxSeen {
 bool ReadAndCloseMessageBox(DWORD processId, MessageBoxSeen* seen) {
   HWND box = nullptr;
   if (!WaitUntil([&] { return (box = WindowOfClass(processId, "#32770")) != nullptr; })) return false;
-  seen->title = WideText(box);
+  // The box is listed before its controls are made and filled; it is shown
+  // once they are.
+  WaitUntil([&] { return IsWindowVisible(box) != FALSE; });
   HWND text = GetDlgItem(box, 0xFFFF);
+  seen->title = WideText(box);
   seen->text = text ? WideText(text) : L"<no text control>";
   for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) continue;
@@ -188,6 +191,31 @@ TEST_F(SingleInstanceGuard, TheSecondShowsItsMessageAndEnds) {
     EXPECT_EQ(seen.hasIcon, c.hasIcon);
     EXPECT_EQ(ExitCodeAfterEnd(second), 0u);
   }
+}
+
+// The mark of an installer of higher integrity (elevated) can be neither
+// opened nor created from here: both calls fail with ERROR_ACCESS_DENIED. An
+// event whose security grants nobody anything brings that answer about.
+TEST_F(SingleInstanceGuard, AMarkThatMayNotBeOpenedIsAnotherInstance) {
+  const std::string name = UniqueName("denied");
+  SECURITY_DESCRIPTOR security;
+  ASSERT_TRUE(InitializeSecurityDescriptor(&security, SECURITY_DESCRIPTOR_REVISION));
+  ACL emptyAcl;
+  ASSERT_TRUE(InitializeAcl(&emptyAcl, sizeof emptyAcl, ACL_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&security, TRUE, &emptyAcl, FALSE));
+  SECURITY_ATTRIBUTES attributes = {sizeof attributes, &security, FALSE};
+  HANDLE mark = CreateEventA(&attributes, FALSE, FALSE, name.c_str());
+  ASSERT_NE(mark, nullptr);
+  ASSERT_EQ(OpenEventA(EVENT_ALL_ACCESS, FALSE, name.c_str()), nullptr);
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+  DWORD id = 0;
+  HANDLE second = StartGuard("--name " + name + " --show", &id);
+  MessageBoxSeen seen;
+  EXPECT_TRUE(ReadAndCloseMessageBox(id, &seen)) << "no message box: the guard passed";
+  EXPECT_EQ(seen.text, L"对不起,该进程已打开!");
+  EXPECT_EQ(ExitCodeAfterEnd(second), 0u);
+  CloseHandle(mark);
 }
 
 TEST_F(SingleInstanceGuard, WithoutShowMessageTheSecondEndsSilently) {

@@ -159,7 +159,8 @@ TEST(ProcessLookup, TheCallingProcessIsACandidate) {
 TEST(ProcessImagePath, OfRealProcesses) {
   HelperCopies children;
   DWORD plain = children.StartPlayer("foobar2000.exe", "--no-window");
-  // 誠 is D5 5C: its second byte is a backslash.
+  // 誠 is D5 5C: its second byte is a backslash. An empty path (ended, no
+  // such process) makes the startup gate refuse.
   DWORD deep = children.StartPlayer("测试\\誠\\foobar2000.exe", "--no-window");
   DWORD ended = children.StartPlayer("ended.exe", "--no-window");
   ASSERT_NE(plain, 0u);
@@ -180,11 +181,26 @@ TEST(ProcessImagePath, OfRealProcesses) {
       {0, OwnPath()},
       {GetCurrentProcessId(), OwnPath()},
       {ended, ""},
+      {0xFFFFFFF0, ""},  // no such process
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.processId);
     Text path = GetProcessImagePath(c.processId);
     EXPECT_EQ(CompareText(path, c.expected.c_str()), 0) << Show(path) << " instead of " << c.expected;
+    // Both ways of reading it, QueryFullProcessImageNameA (Vista and later)
+    // and the module snapshot (XP), give that path byte for byte, or none.
+    // Process id 0 is this process for the snapshot; the query cannot open it.
+    Text byQuery;
+    bool opened = ReadImagePathByQuery(c.processId, &byQuery);
+    bool live = c.processId != 0 && !c.expected.empty();
+    if (live || c.processId == 0) {
+      EXPECT_EQ(opened, live) << "Wine has the query";
+    }
+    if (opened) {
+      EXPECT_EQ(CompareText(byQuery, c.expected.c_str()), 0) << Show(byQuery);
+    }
+    Text bySnapshot = ReadImagePathBySnapshot(c.processId);
+    EXPECT_EQ(CompareText(bySnapshot, c.expected.c_str()), 0) << Show(bySnapshot);
   }
   Text deepPath = GetProcessImagePath(deep);
   Text deepFolder = DropTrailingChars(deepPath, 15);

@@ -1,7 +1,9 @@
 // The winutil routines that need no other process: kernel-path
 // normalisation, cutting the file name off a path, the system directory,
+// the snapshot's retry and the instance mark's verdict through their seams,
 // and hex digests by the CryptoAPI.
 #include <windows.h>
+#include <tlhelp32.h>
 #include <wincrypt.h>
 
 #include <climits>
@@ -12,6 +14,7 @@
 #include "host/text.h"
 #include "winutil/hex_digest.h"
 #include "winutil/image_path.h"
+#include "winutil/single_instance.h"
 
 namespace {
 
@@ -103,6 +106,88 @@ TEST(ImagePath, SystemDirectoryEndsWithOneBackslash) {
   ASSERT_NE(reported[length - 1], '\\');
   Text path = GetSystemDirectoryPath();
   EXPECT_EQ(Show(path), Show((std::string(reported) + "\\").c_str()));
+}
+
+// The module snapshot is taken again while Windows answers ERROR_BAD_LENGTH
+// (a module loading or unloading meanwhile), and only then. A scripted step
+// stands in for CreateToolhelp32Snapshot, which Wine never fails that way.
+struct ScriptedSnapshots {
+  static int calls;
+  static int badLengthsBefore;  // how many calls fail with ERROR_BAD_LENGTH first
+  static DWORD finalError;      // then 0 gives a handle, else a failure with it
+  static HANDLE WINAPI Take(DWORD flags, DWORD processId) {
+    ++calls;
+    EXPECT_EQ(flags, static_cast<DWORD>(TH32CS_SNAPMODULE));
+    EXPECT_EQ(processId, 1234u);
+    if (calls <= badLengthsBefore) {
+      SetLastError(ERROR_BAD_LENGTH);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (finalError) {
+      SetLastError(finalError);
+      return INVALID_HANDLE_VALUE;
+    }
+    return reinterpret_cast<HANDLE>(0x5678);
+  }
+};
+int ScriptedSnapshots::calls = 0;
+int ScriptedSnapshots::badLengthsBefore = 0;
+DWORD ScriptedSnapshots::finalError = 0;
+
+TEST(ImagePath, SnapshotIsRetriedOnlyOnBadLength) {
+  const HANDLE kTaken = reinterpret_cast<HANDLE>(0x5678);
+  struct Case {
+    int badLengthsBefore;
+    DWORD finalError;
+    HANDLE expected;
+    int calls;
+  } cases[] = {
+      {0, 0, kTaken, 1},
+      {2, 0, kTaken, 3},
+      {9, 0, kTaken, 10},
+      {0, ERROR_PARTIAL_COPY, INVALID_HANDLE_VALUE, 1},  // a 64-bit process seen from 32 bits
+      {0, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE, 1},
+      {3, ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE, 4},  // the process ended meanwhile
+      {100, 0, INVALID_HANDLE_VALUE, 10},                      // never more than ten tries
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.badLengthsBefore) + " bad lengths, then error " +
+                 std::to_string(c.finalError));
+    ScriptedSnapshots::calls = 0;
+    ScriptedSnapshots::badLengthsBefore = c.badLengthsBefore;
+    ScriptedSnapshots::finalError = c.finalError;
+    EXPECT_EQ(TakeModuleSnapshot(1234, ScriptedSnapshots::Take), c.expected);
+    EXPECT_EQ(ScriptedSnapshots::calls, c.calls);
+  }
+}
+
+// Whether another installer holds the instance mark, from what OpenEventA and
+// CreateEventA answered. An elevated installer's mark can be neither opened
+// nor created from a process of lower integrity (ERROR_ACCESS_DENIED).
+TEST(SingleInstanceMark, WhoHoldsTheMark) {
+  using Step = InstanceMarkStep;
+  struct Case {
+    Step step;
+    bool gotHandle;
+    DWORD lastError;
+    bool heldElsewhere;
+  } cases[] = {
+      {Step::kOpen, true, ERROR_SUCCESS, true},
+      {Step::kOpen, false, ERROR_FILE_NOT_FOUND, false},
+      {Step::kOpen, false, ERROR_ACCESS_DENIED, true},
+      {Step::kOpen, false, ERROR_INVALID_HANDLE, false},  // the name is another kind of object
+      {Step::kCreate, true, ERROR_SUCCESS, false},
+      {Step::kCreate, true, ERROR_ALREADY_EXISTS, true},
+      {Step::kCreate, false, ERROR_ACCESS_DENIED, true},
+      {Step::kCreate, false, ERROR_INVALID_HANDLE, false},  // runs without holding a mark
+      {Step::kCreate, false, ERROR_SUCCESS, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.step == Step::kOpen ? "open" : "create") +
+                 (c.gotHandle ? " with a handle" : " without") + ", error " +
+                 std::to_string(c.lastError));
+    EXPECT_EQ(MarkHeldElsewhere(c.step, c.gotHandle, c.lastError), c.heldElsewhere);
+  }
 }
 
 constexpr int kMd5 = CALG_MD5;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "host/zip_paths.h"
 #include "support/files.h"
 #include "support/scratch.h"
+#include "support/unix.h"
 #include "zip_fixture.h"
 
 namespace {
@@ -54,6 +56,12 @@ TEST(IsZipHead, JudgesTheFirst32Bytes) {
 TEST(EnsureDirectoryLevels, CreatesEveryMissingLevel) {
   ScratchFolder folder;
   ASSERT_TRUE(MakeFile(folder / "file", "x"));
+  // A per-user folder on a share: \\<server>\share is folder\share.
+  ASSERT_TRUE(MakeFolder(folder / "share"));
+  ASSERT_TRUE(MakeFile(folder / "share\\file", "x"));
+  MappedServer server(folder.Path());
+  ASSERT_FALSE(server.Name().empty()) << "no server mapped";
+  const std::string share = "\\\\" + server.Name() + "\\share";
   const struct {
     std::string path;
     bool expected;
@@ -63,6 +71,8 @@ TEST(EnsureDirectoryLevels, CreatesEveryMissingLevel) {
       {folder / "d\\e\\", true, folder / "d\\e"},
       {folder / "a\\b", true, folder / "a\\b"},  // already there
       {folder / "file\\sub", false, ""},         // a level is a file
+      {share + "\\AppData\\foobar2000", true, folder / "share\\AppData\\foobar2000"},
+      {share + "\\file\\sub", false, ""},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(c.expected, EnsureDirectoryLevels(c.path.c_str())) << c.path;
@@ -75,6 +85,47 @@ TEST(EnsureDirectoryLevels, CreatesEveryMissingLevel) {
   }
 }
 
+// The prefixes EnsureDirectoryLevels tests and creates, from the root down.
+// Windows finds no folder at \\ or \\server\ and creates none there, so the
+// levels of a UNC path begin after the share.
+TEST(ForEachDirectoryLevel, LevelsBeginAfterTheRoot) {
+  const struct {
+    const char* path;
+    std::vector<std::string> levels;
+  } kCases[] = {
+      {"D:\\a\\b", {"D:\\", "D:\\a\\", "D:\\a\\b\\"}},
+      {"D:\\a\\b\\", {"D:\\", "D:\\a\\", "D:\\a\\b\\"}},
+      {"D:", {"D:\\"}},
+      {"a\\b", {"a\\", "a\\b\\"}},
+      {"\\a", {"\\", "\\a\\"}},
+      {"\\\\server\\share\\AppData\\foobar2000",
+       {"\\\\server\\share\\AppData\\", "\\\\server\\share\\AppData\\foobar2000\\"}},
+      {"\\\\server\\share\\a\\", {"\\\\server\\share\\a\\"}},
+      {"\\\\server\\share\\", {}},
+      {"\\\\server\\share", {}},
+      {"\\\\server", {}},
+      {"\\\\", {}},
+      // 誠 is D5 5C: its second byte is no separator, in the share's name too.
+      {"\\\\服务器\\誠\\誠\\b", {"\\\\服务器\\誠\\誠\\", "\\\\服务器\\誠\\誠\\b\\"}},
+      {"D:\\誠\\b", {"D:\\", "D:\\誠\\", "D:\\誠\\b\\"}},
+      {"\\\\?\\D:\\a", {"\\\\?\\D:\\", "\\\\?\\D:\\a\\"}},
+      {"\\\\.\\D:\\a", {"\\\\.\\D:\\", "\\\\.\\D:\\a\\"}},
+      {"\\\\?\\UNC\\server\\share\\a", {"\\\\?\\UNC\\server\\share\\a\\"}},
+      {"\\\\?\\UNC\\server\\share", {}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> levels;
+    EXPECT_TRUE(ForEachDirectoryLevel(c.path, [&](const Text& prefix) {
+      levels.push_back(prefix.Str());
+      return true;
+    }));
+    EXPECT_EQ(c.levels, levels) << c.path;
+  }
+  int visited = 0;
+  EXPECT_FALSE(ForEachDirectoryLevel("D:\\a\\b", [&](const Text&) { return ++visited < 2; }));
+  EXPECT_EQ(visited, 2) << "the walk stops at the first refusal";
+}
+
 TEST(CreateDirectoryChain, CreatesParentsOnlyWhenNotFound) {
   ScratchFolder folder;
   ASSERT_TRUE(MakeFile(folder / "file", "x"));
@@ -84,6 +135,9 @@ TEST(CreateDirectoryChain, CreatesParentsOnlyWhenNotFound) {
   } kCases[] = {
       {"", false},
       {"Z:", true},
+      // A share, like a drive, is never created.
+      {"\\\\fb2k-no-such-server\\share", true},
+      {"\\\\fb2k-no-such-server", true},
       {folder / "one", true},
       {folder / "one", true},  // exists
       {folder / "p\\q\\r", true},
