@@ -1,11 +1,29 @@
 #include <windows.h>
 
 #include "installer/variant.h"
+#include "installer/variant_resources.h"
 
-ByteView VariantPayload() {
-  HRSRC found = FindResourceA(nullptr, "PAYLOAD", MAKEINTRESOURCEA(10));  // RT_RCDATA
+namespace {
+
+// An RCDATA resource of this executable; empty when it has none.
+ByteView OwnResource(const char* name) {
+  HRSRC found = FindResourceA(nullptr, name, MAKEINTRESOURCEA(10));  // RT_RCDATA
   if (!found) return ByteView(nullptr, 0);
   HGLOBAL loaded = LoadResource(nullptr, found);
   const void* data = loaded ? LockResource(loaded) : nullptr;
   return data ? ByteView(data, SizeofResource(nullptr, found)) : ByteView(nullptr, 0);
 }
+
+Text ResourceText(const char* name) {
+  ByteView bytes = OwnResource(name);
+  if (!bytes.data) return Text();
+  return Text(reinterpret_cast<const char*>(bytes.data), bytes.size);
+}
+
+}  // namespace
+
+Text VariantSchemeName() { return ResourceText(kSchemeNameResource); }
+
+Text VariantDescription() { return ResourceText(kDescriptionResource); }
+
+ByteView VariantPayload() { return OwnResource(kPayloadResource); }
