@@ -26,9 +26,10 @@ HANDLE OutputHandle(ReportKind kind) {
 
 void Report(ReportKind kind, const std::vector<std::string>& lines) {
   std::string text;
-  for (const std::string& line : lines) text += AnsiFromUtf8(line) + "\r\n";
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\r\n") + AnsiFromUtf8(line);
   HANDLE out = OutputHandle(kind);
   if (out) {
+    text += "\r\n";
     DWORD written = 0;
     WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     return;

@@ -68,7 +68,8 @@ void ReadConfiguration(const std::string& folder, std::vector<pack::FolderFile>*
     pack::FolderFile file;
     NameFromDisk(name, &file);
     file.modified = pack::StampFromFileTime(Ticks(found.ftLastWriteTime));
-    if (!ReadWholeFile(path, &file.data)) {
+    // A name that lost a character cannot be opened; the packer names it.
+    if (file.nameFits && !ReadWholeFile(path, &file.data)) {
       problems->push_back(Label(path) + ": cannot read: " + SystemError());
       continue;
     }

@@ -7,9 +7,11 @@
 std::string SystemError() {
   DWORD error = GetLastError();
   char text[512] = "";
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                           sizeof text, nullptr);
-  std::string message(text, n);
+  // The text up to its terminator: Wine's count is of UTF-16 units.
+  if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                      sizeof text, nullptr))
+    text[0] = 0;
+  std::string message(text);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
                               message.back() == '.'))
     message.pop_back();
