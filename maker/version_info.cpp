@@ -2,20 +2,15 @@
 
 #include <stdint.h>
 
+#include "packer/little_endian.h"
+
 namespace {
 
 constexpr uint16_t kBinary = 0;
 constexpr uint16_t kText = 1;
 
-void Put16(std::string& out, uint32_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void Put32(std::string& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
+using pack::Put16;
+using pack::Put32;
 
 void PutWide(std::string& out, const std::wstring& s) {
   for (wchar_t c : s) Put16(out, static_cast<uint16_t>(c));

@@ -1,5 +1,7 @@
 #include "packer/payload_pack.h"
 
+#include "packer/little_endian.h"
+
 #include <stdio.h>
 #include <zlib.h>
 
@@ -217,21 +219,6 @@ class Packer {
   std::vector<std::string>* problems_;
 };
 
-void Put16(std::string& out, uint32_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void Put32(std::string& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-void Put64(std::string& out, uint64_t v) {
-  Put32(out, static_cast<uint32_t>(v));
-  Put32(out, static_cast<uint32_t>(v >> 32));
-}
-
 // Info-ZIP Unicode Path block: version 1, CRC-32 of the stored name, the
 // name in UTF-8. Only for names that are not plain ASCII.
 std::string UnicodePathBlock(const Entry& e) {
@@ -265,6 +252,21 @@ uint16_t VersionNeeded(const Entry& e) { return e.IsFolder() || e.method == Meth
 
 bool FitsOffset(size_t size) { return size < 0xFFFFFFFFu; }
 
+// The fields that the local header and the central record share, from the
+// version needed to the extra field's length.
+void PutEntryFields(std::string& out, const Entry& e, size_t extraSize) {
+  Put16(out, VersionNeeded(e));
+  Put16(out, 0);  // general-purpose flags
+  Put16(out, static_cast<uint16_t>(e.method));
+  Put16(out, e.stamp.dosTime);
+  Put16(out, e.stamp.dosDate);
+  Put32(out, e.crc);
+  Put32(out, static_cast<uint32_t>(e.data.size()));
+  Put32(out, e.size);
+  Put16(out, static_cast<uint32_t>(e.name.size()));
+  Put16(out, static_cast<uint32_t>(extraSize));
+}
+
 bool BuildArchive(std::vector<Entry>& entries, std::string* archive) {
   std::string& out = *archive;
   out.clear();
@@ -273,16 +275,7 @@ bool BuildArchive(std::vector<Entry>& entries, std::string* archive) {
     e.localOffset = static_cast<uint32_t>(out.size());
     std::string extra = UnicodePathBlock(e);
     Put32(out, 0x04034b50);
-    Put16(out, VersionNeeded(e));
-    Put16(out, 0);  // general-purpose flags
-    Put16(out, static_cast<uint16_t>(e.method));
-    Put16(out, e.stamp.dosTime);
-    Put16(out, e.stamp.dosDate);
-    Put32(out, e.crc);
-    Put32(out, static_cast<uint32_t>(e.data.size()));
-    Put32(out, e.size);
-    Put16(out, static_cast<uint32_t>(e.name.size()));
-    Put16(out, static_cast<uint32_t>(extra.size()));
+    PutEntryFields(out, e, extra.size());
     out += e.name;
     out += extra;
     out += e.data;
@@ -293,16 +286,7 @@ bool BuildArchive(std::vector<Entry>& entries, std::string* archive) {
     std::string extra = NtfsTimesBlock(e) + UnicodePathBlock(e);
     Put32(out, 0x02014b50);
     Put16(out, kMadeByDos20);
-    Put16(out, VersionNeeded(e));
-    Put16(out, 0);
-    Put16(out, static_cast<uint16_t>(e.method));
-    Put16(out, e.stamp.dosTime);
-    Put16(out, e.stamp.dosDate);
-    Put32(out, e.crc);
-    Put32(out, static_cast<uint32_t>(e.data.size()));
-    Put32(out, e.size);
-    Put16(out, static_cast<uint32_t>(e.name.size()));
-    Put16(out, static_cast<uint32_t>(extra.size()));
+    PutEntryFields(out, e, extra.size());
     Put16(out, 0);  // comment length
     Put16(out, 0);  // disk number
     Put16(out, 0);  // internal attributes
