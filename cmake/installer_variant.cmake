@@ -37,11 +37,14 @@ endfunction()
 # Runs one of this build's 64-bit Windows programs under wine64.
 set(FB2K_RUN_WINDOWS ${CMAKE_SOURCE_DIR}/cmake/run-windows-tool.sh ${FB2K_WINE_PREFIX})
 
-# CORRUPT_ENTRY <name> (tests only): the archive's entry <name> is spoiled
-# after the installer is written (with the digest of the spoiled archive),
-# so that the installer's extraction fails.
+# DAMAGE <mode> <name> (tests only): after the maker has written the
+# installer, its payload is replaced by the archive with the entry <name>
+# spoiled by the tests' zipdamage tool (modes: see zipdamage.cpp), so that
+# installing fails. The payload's digest is that of the spoiled archive, as
+# for an archive that was bad when the installer was made; with
+# DAMAGE_AFTER_DIGEST it stays the maker's, as for a payload spoiled later.
 function(fb2k_add_installer name dir outdir)
-  cmake_parse_arguments(V "" "CORRUPT_ENTRY" "" ${ARGN})
+  cmake_parse_arguments(V "DAMAGE_AFTER_DIGEST" "" "DAMAGE" ${ARGN})
   set(gen ${CMAKE_CURRENT_BINARY_DIR}/${name})
   fb2k_read_variant(${dir} scheme description)
   set(exe ${outdir}/${name}-installer.exe)
@@ -75,13 +78,19 @@ function(fb2k_add_installer name dir outdir)
             ${payload_files} ${list_file} ${dir}/scheme.txt ${dir}/description.txt
     COMMENT "Writing ${name}-installer.exe with the scheme maker"
     VERBATIM)
-  if(V_CORRUPT_ENTRY)
+  if(V_DAMAGE)
+    list(GET V_DAMAGE 0 mode)
+    list(GET V_DAMAGE 1 entry)
+    set(keep_digest)
+    if(V_DAMAGE_AFTER_DIGEST)
+      set(keep_digest --keep-digest)
+    endif()
     fb2k_wine_path(${gen}/damaged.zip damaged_w)
     add_custom_command(
       OUTPUT ${exe} APPEND
       COMMAND ${FB2K_HOST_TOOLS}/e2e/zipdamage ${gen}/configuration.zip ${gen}/damaged.zip
-              "configuration/${V_CORRUPT_ENTRY}"
-      COMMAND ${FB2K_RUN_WINDOWS} $<TARGET_FILE:replace_payload> ${exe_w} ${damaged_w}
+              "configuration/${entry}" ${mode}
+      COMMAND ${FB2K_RUN_WINDOWS} $<TARGET_FILE:replace_payload> ${keep_digest} ${exe_w} ${damaged_w}
       DEPENDS ${gen}/configuration.zip replace_payload)
   endif()
   add_custom_target(${name}-installer ALL DEPENDS ${exe} ${name}-payload)

@@ -55,18 +55,41 @@ DWORD WindowOwnerNamed(const char* name) {
   return SameImageName(exeName.Str(), name) ? id : 0;
 }
 
+DWORD FindProcessToEnd(const char* name) {
+  DWORD id = WindowOwnerNamed(name);
+  return id ? id : FirstProcessNamed(name);
+}
+
+HANDLE OpenToEnd(DWORD processId) {
+  return OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
+}
+
+bool Terminate(HANDLE process) { return TerminateProcess(process, 0) != 0; }
+
+bool WaitGone(HANDLE process, uint32_t waitMs) {
+  return WaitForSingleObject(process, waitMs) == WAIT_OBJECT_0;
+}
+
+void CloseProcess(HANDLE process) { CloseHandle(process); }
+
+bool AnyRunning(const char* name) { return FirstProcessNamed(name) != 0; }
+
+const ProcessEndSteps kSystemSteps = {FindProcessToEnd, OpenToEnd, Terminate,
+                                      WaitGone,         CloseProcess, AnyRunning};
+
 }  // namespace
+
+const ProcessEndSteps& SystemProcessEndSteps() { return kSystemSteps; }
 
 bool TerminateProcessByName(TextRef name, uint32_t waitMs) {
   if (!name.p || !*name.p) return false;
-  DWORD id = WindowOwnerNamed(name.p);
-  if (!id) id = FirstProcessNamed(name.p);
+  DWORD id = FindProcessToEnd(name.p);
   if (!id) return false;
   DWORD access = PROCESS_TERMINATE | (waitMs ? SYNCHRONIZE : 0);
   HANDLE process = OpenProcess(access, FALSE, id);
   if (!process) return false;
-  bool ended = TerminateProcess(process, 0) != 0;
-  if (ended && waitMs) WaitForSingleObject(process, waitMs);
+  bool ended = Terminate(process);
+  if (ended && waitMs) WaitGone(process, waitMs);
   CloseHandle(process);
   return ended;
 }

@@ -1,5 +1,6 @@
 // Ending another process; the uptime clock.
 #pragma once
+#include <windows.h>
 #include <stdint.h>
 
 #include "host/text.h"
@@ -12,3 +13,23 @@
 bool TerminateProcessByName(TextRef name, uint32_t waitMs = 0);
 // Milliseconds since the system started, as a signed 32-bit count (it wraps).
 int32_t GetUptimeMs();
+
+// The steps of ending a process by name, one function each. Callers that must
+// decide on their outcome take them as a table, so that the decision can be
+// tested with steps that are denied or time out, which cannot be brought
+// about under every system.
+struct ProcessEndSteps {
+  // The process TerminateProcessByName would pick; 0 when there is none.
+  DWORD (*find)(const char* imageName);
+  // A handle that may end and wait for the process; null when it cannot be
+  // opened (it has gone, or access is denied).
+  HANDLE (*open)(DWORD processId);
+  bool (*terminate)(HANDLE process);
+  // True once the process has exited; waits up to waitMs for it.
+  bool (*waitGone)(HANDLE process, uint32_t waitMs);
+  void (*close)(HANDLE process);
+  // Any process of the image name is listed.
+  bool (*anyRunning)(const char* imageName);
+};
+// The steps on the running system.
+const ProcessEndSteps& SystemProcessEndSteps();

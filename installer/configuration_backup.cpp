@@ -3,8 +3,13 @@
 #include <windows.h>
 
 #include "host/file_tree.h"
+#include "installer/retry.h"
 
 namespace {
+
+// How long one phase (setting a folder aside, restoring, discarding) keeps
+// retrying the removals and moves that Windows refuses.
+constexpr uint32_t kRetryBudgetMs = 3000;
 
 bool Exists(const Text& path) { return GetFileAttributesA(path.Str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -20,6 +25,14 @@ Text FreeAsideName(const Text& folder) {
   return Text();
 }
 
+bool RemoveWhole(RetryBudget& budget, const Text& path) {
+  return budget.Run([&] { return !Exists(path) || DeleteTreeEntirely(path) || !Exists(path); });
+}
+
+bool Move(RetryBudget& budget, const Text& from, const Text& to) {
+  return budget.Run([&] { return MoveEntry(from, to); });
+}
+
 }  // namespace
 
 bool ConfigurationBackup::SetAside(TextRef folder) {
@@ -31,27 +44,29 @@ bool ConfigurationBackup::SetAside(TextRef folder) {
   }
   if (count_ == kMaxFolders) return false;
   Text aside = FreeAsideName(path);
-  if (aside.IsEmpty() || !MoveEntry(path, aside)) return false;
-  if (!CopyKeptEntries(aside, path)) {
-    DeleteTreeEntirely(path);
-    MoveEntry(aside, path);
-    return false;
-  }
+  RetryBudget budget(kRetryBudgetMs);
+  if (aside.IsEmpty() || !Move(budget, path, aside)) return false;
+  // From here on the original lives in the aside folder: Restore must know.
   kept_[count_].folder = static_cast<Text&&>(path);
   kept_[count_].aside = static_cast<Text&&>(aside);
   ++count_;
-  return true;
+  return CopyKeptEntries(kept_[count_ - 1].aside, kept_[count_ - 1].folder);
 }
 
-void ConfigurationBackup::Restore() {
+Text ConfigurationBackup::Restore() {
+  RetryBudget budget(kRetryBudgetMs);
+  Text unrestored;
   for (int i = count_ - 1; i >= 0; --i) {
-    if (Exists(kept_[i].folder)) DeleteTreeEntirely(kept_[i].folder);
-    MoveEntry(kept_[i].aside, kept_[i].folder);
+    const Kept& kept = kept_[i];
+    if (RemoveWhole(budget, kept.folder) && Move(budget, kept.aside, kept.folder)) continue;
+    unrestored = unrestored.IsEmpty() ? Text(kept.aside) : JoinText(unrestored, "\r\n", kept.aside);
   }
   count_ = 0;
+  return unrestored;
 }
 
 void ConfigurationBackup::Discard() {
-  for (int i = 0; i < count_; ++i) DeleteTreeEntirely(kept_[i].aside);
+  RetryBudget budget(kRetryBudgetMs);
+  for (int i = 0; i < count_; ++i) RemoveWhole(budget, kept_[i].aside);
   count_ = 0;
 }

@@ -2,27 +2,36 @@
 
 #include "host/dialog.h"
 #include "host/files.h"
-#include "host/process.h"
 #include "host/program.h"
 #include "host/shell_folders.h"
+#include "host/zip_verify.h"
 #include "installer/configuration_backup.h"
 #include "installer/main_window.h"
+#include "installer/player_shutdown.h"
 #include "installer/program.h"
 #include "installer/variant.h"
 
 namespace {
 
-constexpr char kPlayerImage[] = "foobar2000.exe";
-// How long the ended player may take to let go of its files.
-constexpr uint32_t kPlayerExitWaitMs = 5000;
 constexpr uint32_t kFailureFlags = 0x10010;  // error icon, set foreground
 constexpr uint32_t kSuccessFlags = 0x10040;  // information icon, set foreground
 constexpr uint32_t kNoticeFlags = 0x10030;   // warning icon, set foreground
 
+// The failure message, after everything has been put back that could be.
+// An original folder that could not be moved back is still whole where it
+// was set aside; the user is told where, since nothing else will.
 [[noreturn]] void ReportFailure(ConfigurationBackup& backup) {
-  backup.Restore();
+  Text unrestored = backup.Restore();
   ShowMessage("热键安装失败，请联系开发者解决，对此错误为您带来的困惑，在此真心的像您表示歉意。",
               kFailureFlags, "抱歉");
+  if (!unrestored.IsEmpty()) {
+    Text where = JoinText(
+        "您原来的foobar2000配置没有丢失，但未能放回原处。它完整地保存在以下文件夹中：\r\n\r\n",
+        unrestored,
+        "\r\n\r\n请关闭Foobar2000播放器，删除旁边的configuration文件夹，"
+        "再把上面的文件夹改名为configuration，即可恢复原来的配置。");
+    ShowMessage(where, kNoticeFlags, "重要提示，请一定看完。");
+  }
   ExitProgram(0);
 }
 
@@ -33,8 +42,12 @@ Text TemporaryArchivePath() { return JoinText(GetSpecialFolder(kFolderTemp), "co
 void InstallScheme() {
   ConfigurationBackup backup;
   if (TargetDir.IsEmpty()) ReportFailure(backup);
-
-  TerminateProcessByName(kPlayerImage, kPlayerExitWaitMs);
+  // A damaged download or a spoiled resource stops here: the player keeps
+  // running and nothing is touched.
+  if (!VariantPayloadIsIntact()) ReportFailure(backup);
+  // No folder is touched while a player runs: it would write its old
+  // settings back when it exits.
+  if (!EndPlayer(SystemProcessEndSteps())) ReportFailure(backup);
 
   // The old folders are set aside, not deleted, until the new one is in place.
   Text targetConfiguration = JoinText(TargetDir, "\\configuration");
@@ -45,7 +58,10 @@ void InstallScheme() {
 
   // A stale archive of an earlier run must never be what gets extracted.
   if (!WriteBytesToFile(TemporaryArchivePath(), {VariantPayload()})) ReportFailure(backup);
-  if (MainWindow().zip压缩.ExtractZip(TemporaryArchivePath(), TargetDir) != 1) {
+  // The extraction's 1 only says that its walk ended; the files on disk
+  // decide whether the whole archive arrived intact.
+  if (MainWindow().zip压缩.ExtractZip(TemporaryArchivePath(), TargetDir) != 1 ||
+      !ExtractedFilesMatch(TemporaryArchivePath(), TargetDir)) {
     ReportFailure(backup);
   }
   backup.Discard();

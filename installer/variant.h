@@ -11,3 +11,7 @@ Text VariantSchemeName();
 Text VariantDescription();
 // The payload archive, as the executable carries it; empty when it has none.
 ByteView VariantPayload();
+// The payload is what the maker packed: its SHA-256 digest equals the one
+// the executable carries beside it. A damaged download or a spoiled
+// resource fails here, before anything is touched.
+bool VariantPayloadIsIntact();

@@ -1,7 +1,9 @@
 #include <windows.h>
+#include <string.h>
 
 #include "installer/variant.h"
 #include "installer/variant_resources.h"
+#include "winutil/hex_digest.h"
 
 namespace {
 
@@ -27,3 +29,11 @@ Text VariantSchemeName() { return ResourceText(kSchemeNameResource); }
 Text VariantDescription() { return ResourceText(kDescriptionResource); }
 
 ByteView VariantPayload() { return OwnResource(kPayloadResource); }
+
+bool VariantPayloadIsIntact() {
+  ByteView expected = OwnResource(kPayloadDigestResource);
+  ByteView payload = VariantPayload();
+  uint8_t digest[kSha256Length];
+  return expected.size == kSha256Length && payload.size > 0 && Sha256Digest(payload, digest) &&
+         memcmp(digest, expected.data, kSha256Length) == 0;
+}

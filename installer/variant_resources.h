@@ -9,7 +9,6 @@ constexpr char kSchemeNameResource[] = "SCHEME";         // code page 936, no te
 constexpr char kDescriptionResource[] = "DESCRIPTION";   // code page 936, CR LF, no terminator
 constexpr char kPayloadResource[] = "PAYLOAD";           // the ZIP archive
 constexpr char kPayloadDigestResource[] = "PAYLOAD_SHA256";  // 32 bytes: SHA-256 of PAYLOAD
-constexpr int kPayloadDigestSize = 32;
 // The generic installer's own resources (icon, manifest) are in windres's
 // default language, and the maker writes the scheme's in the same one, so a
 // resource it replaces (the version information) is replaced, not doubled.

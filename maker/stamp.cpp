@@ -1,10 +1,10 @@
 #include "maker/stamp.h"
 
 #include <windows.h>
-#include <wincrypt.h>
 
 #include "installer/variant_resources.h"
 #include "maker/system_error.h"
+#include "winutil/hex_digest.h"
 
 namespace {
 
@@ -73,26 +73,15 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 std::string Sha256(const std::string& data) {
-  std::string digest;
-  HCRYPTPROV provider = 0;
-  if (!CryptAcquireContextA(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return digest;
-  HCRYPTHASH hash = 0;
-  if (CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash)) {
-    BYTE bytes[32];
-    DWORD size = sizeof bytes;
-    if (CryptHashData(hash, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()), 0) &&
-        CryptGetHashParam(hash, HP_HASHVAL, bytes, &size, 0) && size == sizeof bytes)
-      digest.assign(reinterpret_cast<const char*>(bytes), size);
-    CryptDestroyHash(hash);
-  }
-  CryptReleaseContext(provider, 0);
-  return digest;
+  uint8_t digest[kSha256Length];
+  if (!Sha256Digest(ByteView(data.data(), static_cast<uint32_t>(data.size())), digest)) return std::string();
+  return std::string(reinterpret_cast<const char*>(digest), kSha256Length);
 }
 
 std::string WriteInstaller(const std::string& generic, const InstallerResources& resources,
                            const std::string& outputPath) {
   std::string digest = Sha256(resources.payload);
-  if (digest.size() != kPayloadDigestSize) return "the SHA-256 digest of the archive failed: " + SystemError();
+  if (digest.size() != kSha256Length) return "the SHA-256 digest of the archive failed: " + SystemError();
   TemporaryFile temp;
   if (!temp.Create(FolderOf(outputPath))) return "cannot write there: " + SystemError();
   if (!WriteWholeFile(temp.Path(), generic)) return "cannot write there: " + SystemError();

@@ -10,7 +10,7 @@ struct InstallerResources {
   std::string versionInfo;  // the VS_VERSION_INFO block
 };
 
-// The SHA-256 digest of data (32 bytes), by the CryptoAPI; empty on failure.
+// The SHA-256 digest of data (32 bytes, winutil's Sha256Digest); empty on failure.
 std::string Sha256(const std::string& data);
 
 // Writes the installer to outputPath (ANSI code page). The file is written

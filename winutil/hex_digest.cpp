@@ -16,6 +16,18 @@ Text HexDigits(const uint8_t* digest, DWORD count) {
   return BytesToText(out);
 }
 
+// Hashes data with an acquired provider into `digest` (room for `*length`
+// bytes); on success `*length` holds the number of digest bytes.
+bool HashWith(HCRYPTPROV provider, int algorithmId, ByteView data, uint8_t* digest,
+              DWORD* length) {
+  HCRYPTHASH hash = 0;
+  if (!CryptCreateHash(provider, static_cast<ALG_ID>(algorithmId), 0, 0, &hash)) return false;
+  bool ok = CryptHashData(hash, data.size ? data.data : nullptr, data.size, 0) &&
+            CryptGetHashParam(hash, HP_HASHVAL, digest, length, 0);
+  CryptDestroyHash(hash);
+  return ok;
+}
+
 }  // namespace
 
 Text HashHex(ByteView data, int algorithmId, int hashLength) {
@@ -26,23 +38,26 @@ Text HashHex(ByteView data, int algorithmId, int hashLength) {
       !CryptAcquireContextA(&provider, "", "", PROV_RSA_FULL, 0)) {
     return Text();
   }
-  HCRYPTHASH hash = 0;
-  if (!CryptCreateHash(provider, static_cast<ALG_ID>(algorithmId), 0, 0, &hash)) {
-    CryptReleaseContext(provider, 0);
-    return Text();
-  }
   Text hex;
-  if (CryptHashData(hash, data.size ? data.data : nullptr, data.size, 0)) {
-    Bytes digest = BlankBytes(hashLength);
-    DWORD written = static_cast<DWORD>(hashLength);
-    if (CryptGetHashParam(hash, HP_HASHVAL, digest.MutableData(), &written, 0) &&
-        written <= static_cast<DWORD>(hashLength)) {
-      hex = HexDigits(digest.Data(), written);
-    }
+  Bytes digest = BlankBytes(hashLength);
+  DWORD written = static_cast<DWORD>(hashLength);
+  if (HashWith(provider, algorithmId, data, digest.MutableData(), &written) &&
+      written <= static_cast<DWORD>(hashLength)) {
+    hex = HexDigits(digest.Data(), written);
   }
-  CryptDestroyHash(hash);
   CryptReleaseContext(provider, 0);
   return hex;
+}
+
+bool Sha256Digest(ByteView data, uint8_t (&digest)[kSha256Length]) {
+  HCRYPTPROV provider = 0;
+  if (!CryptAcquireContextA(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
+    return false;
+  }
+  DWORD written = kSha256Length;
+  bool ok = HashWith(provider, CALG_SHA_256, data, digest, &written) && written == kSha256Length;
+  CryptReleaseContext(provider, 0);
+  return ok;
 }
 
 Text Md5Hex(ByteView data, bool upperCase, bool middle16) {

@@ -11,3 +11,8 @@ Text HashHex(ByteView data, int algorithmId, int hashLength);
 // The MD5 digest of data: 32 lower-case hex digits, upper case on request;
 // with middle16 only characters 9 to 24. Empty on failure.
 Text Md5Hex(ByteView data, bool upperCase = false, bool middle16 = false);
+
+constexpr int kSha256Length = 32;
+// The SHA-256 digest of data into `digest`; false when the CryptoAPI cannot
+// give it. The RSA/AES provider type has SHA-256 from Windows XP SP3 on.
+bool Sha256Digest(ByteView data, uint8_t (&digest)[kSha256Length]);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -71,8 +72,9 @@ class InstallTest : public testing::Test {
 
   // Starts the installer, presses Install the given way, answers the boxes.
   std::vector<Record> Install(const std::string& folder, Trigger trigger = Trigger::Enter) {
-    run_ = folder == "damaged" ? InstallerRun::OfTestScheme(folder)
-                               : std::make_unique<InstallerRun>(folder);
+    run_ = PathExists(GetPaths().root + "/variants/" + folder)
+               ? std::make_unique<InstallerRun>(folder)
+               : InstallerRun::OfTestScheme(folder);
     EXPECT_TRUE(run_->WaitForWindow());
     run_->Activate();
     switch (trigger) {
@@ -212,13 +214,126 @@ TEST_F(InstallTest, AReadOnlyNamesakeFailsAndTheOldConfigurationComesBack) {
   }
 }
 
-TEST_F(InstallTest, ADamagedArchiveFailsAndTheOldConfigurationComesBack) {
+// Payloads spoiled each way that the extraction's own answer does not show:
+// one "抱歉", the old configuration back byte for byte. A payload that no
+// longer matches the digest built into the installer is refused before the
+// player is ended.
+struct DamageCase {
+  const char* scheme;
+  bool digestCatches;  // the payload differs from what the build packed
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.scheme; }
+
+class DamagedPayload : public InstallTest, public testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedPayload, FailsAndTheOldConfigurationComesBack) {
+  const DamageCase& c = GetParam();
   std::string target = PrepareTarget(true);
   TreeState before = ReadTree(target + "/configuration");
   StartPlayer();
-  ExpectOneFailureBox(Install("damaged"));
+  ExpectOneFailureBox(Install(c.scheme));
   EXPECT_EQ(ReadTree(target + "/configuration"), before);
   EXPECT_EQ(ReadFile(target + "/outside.txt"), "beside the configuration");
+  for (const std::string& name : ListFolder(target)) {
+    EXPECT_EQ(name.find(".installer-old"), std::string::npos) << "left behind: " << name;
+  }
+  EXPECT_EQ(player_->Running(), c.digestCatches)
+      << (c.digestCatches ? "the player was ended for a payload that was never going to install"
+                          : "the player still runs");
+  if (c.digestCatches) {
+    EXPECT_FALSE(PathExists(TempArchive())) << "a refused payload was written out";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedPayload,
+    testing::Values(DamageCase{"damaged", false},          // deflate data that cannot be decoded
+                    DamageCase{"damaged-flip", false},     // stored data changed, headers intact
+                    DamageCase{"damaged-crc", false},      // a wrong CRC-32 in both headers
+                    DamageCase{"damaged-local", false},    // a local header that differs
+                    DamageCase{"damaged-central", false},  // a damaged later central record
+                    DamageCase{"spoiled", true}),          // changed after the build
+    [](const testing::TestParamInfo<DamageCase>& info) {
+      std::string name = info.param.scheme;
+      name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+      return name;
+    });
+
+// A second player keeps running after the first is ended: swapping the
+// folder under it would be undone when it exits and writes its settings.
+TEST_F(InstallTest, ASecondPlayerThatKeepsRunningStopsTheInstall) {
+  std::string target = PrepareTarget(true);
+  TreeState before = ReadTree(target + "/configuration");
+  StartPlayer();
+  others_.push_back(std::make_unique<Player>(root_ + "/second", "foobar2000.exe"));
+  ASSERT_TRUE(others_[0]->Running());
+  ExpectOneFailureBox(Install("brisko"));
+  EXPECT_EQ(ReadTree(target + "/configuration"), before);
+  EXPECT_TRUE(player_->Running() || others_[0]->Running()) << "both players were ended";
+  EXPECT_FALSE(PathExists(TempArchive()));
+}
+
+// A file of the new folder that another program holds open without sharing
+// deletion keeps the failed install's folder from going. Held for a second,
+// the restore waits it out; held for good, the user is told where the old
+// configuration is, and it is all there.
+class HeldFileTest : public InstallTest {
+ protected:
+  // Starts a program that creates and holds the scheme's last file as soon
+  // as the extraction has begun the file before it, so the extraction fails.
+  void HoldLastFile(const std::string& target, const std::string& releaseAfterMs) {
+    ready_ = root_ + "/held.ready";
+    std::vector<std::string> args = {"--after", WindowsPath(target + "/configuration/big.bin"),
+                                     "--hold", WindowsPath(target + "/configuration/z.cfg"),
+                                     "--ready", WindowsPath(ready_)};
+    if (!releaseAfterMs.empty()) {
+      args.push_back("--release-after");
+      args.push_back(releaseAfterMs);
+    }
+    holder_ = std::make_unique<WineProcess>(GetPaths().helpers + "/holdfile.exe", args);
+  }
+  void TearDown() override {
+    holder_.reset();
+    InstallTest::TearDown();
+  }
+  std::string ready_;
+  std::unique_ptr<WineProcess> holder_;
+};
+
+TEST_F(HeldFileTest, HeldForASecondTheRestoreWaitsItOut) {
+  std::string target = PrepareTarget(true);
+  TreeState before = ReadTree(target + "/configuration");
+  StartPlayer();
+  HoldLastFile(target, "1000");
+  ExpectOneFailureBox(Install("held"));
+  ASSERT_TRUE(PathExists(ready_)) << "the file was never held";
+  EXPECT_EQ(ReadTree(target + "/configuration"), before);
+  for (const std::string& name : ListFolder(target)) {
+    EXPECT_EQ(name.find(".installer-old"), std::string::npos) << "left behind: " << name;
+  }
+}
+
+TEST_F(HeldFileTest, HeldForGoodTheUserIsToldWhereTheOldConfigurationIs) {
+  std::string target = PrepareTarget(true);
+  TreeState before = ReadTree(target + "/configuration");
+  StartPlayer();
+  HoldLastFile(target, "");
+  std::vector<Record> boxes = Install("held");
+  ASSERT_TRUE(PathExists(ready_)) << "the file was never held";
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].at("title"), "抱歉");
+  EXPECT_EQ(boxes[0].at("text"), kFailure);
+  std::string aside = target + "/configuration.installer-old";
+  std::string asideWindows = Probe({"folders"})[0].at("appdata") +
+                             "\\foobar2000\\configuration.installer-old";
+  EXPECT_EQ(boxes[1].at("title"), "重要提示，请一定看完。");
+  EXPECT_EQ(boxes[1].at("text"),
+            "您原来的foobar2000配置没有丢失，但未能放回原处。它完整地保存在以下文件夹中：\r\n\r\n" +
+                asideWindows +
+                "\r\n\r\n请关闭Foobar2000播放器，删除旁边的configuration文件夹，"
+                "再把上面的文件夹改名为configuration，即可恢复原来的配置。");
+  EXPECT_EQ(ReadTree(aside), before) << "the old configuration is not whole in " << aside;
 }
 
 TEST_F(InstallTest, AFullDiskFailsAndTheOldConfigurationComesBack) {

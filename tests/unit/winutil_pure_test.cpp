@@ -194,4 +194,29 @@ TEST(HexDigest, AbsentBufferIsTheEmptyMessage) {
   EXPECT_EQ(Show(HashHex(Bytes(), kMd5, 16)), Show("D41D8CD98F00B204E9800998ECF8427E"));
 }
 
+// The payload's digest: FIPS 180-2's examples, and a message that spans
+// several blocks.
+TEST(HexDigest, Sha256DigestOfKnownMessages) {
+  struct Case {
+    std::string message;
+    const char* digest;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.digest);
+    uint8_t digest[kSha256Length] = {};
+    ASSERT_TRUE(Sha256Digest(ByteView(c.message.data(), static_cast<uint32_t>(c.message.size())),
+                             digest));
+    char hex[2 * kSha256Length + 1] = {};
+    for (int i = 0; i < kSha256Length; ++i) wsprintfA(hex + 2 * i, "%02x", digest[i]);
+    EXPECT_STREQ(hex, c.digest);
+  }
+}
+
 }  // namespace

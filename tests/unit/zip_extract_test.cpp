@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "host/zip_component.h"
+#include "host/zip_verify.h"
 #include "support/files.h"
 #include "support/scratch.h"
 #include "test_paths.h"
@@ -156,6 +157,11 @@ void LocalHeaderDiffersOnEntry2(std::string& zip, const ZipRecords& r) {
   Put32(zip, r.local[2] + kLocalUncompressed, Get32(zip, r.local[2] + kLocalUncompressed) + 1);
 }
 void BreakCentralRecord2(std::string& zip, const ZipRecords& r) { zip[r.central[2]] = 'X'; }
+void FlipStoredDataOfEntry2(std::string& zip, const ZipRecords& r) {
+  size_t data = r.local[2] + kLocalHeaderSize + Get16(zip, r.local[2] + kLocalNameLength) +
+                Get16(zip, r.local[2] + kLocalExtraLength);
+  zip[data] ^= 0x20;
+}
 void MakeEntry2NotAFolder(std::string& zip, const ZipRecords& r) {
   Put32(zip, r.central[2] + kCentralExternal, 0x20);
 }
@@ -165,6 +171,7 @@ struct WalkCase {
   Patch patch;
   int32_t expected;
   std::vector<std::string> files;  // what dest\configuration holds afterwards
+  bool complete;                   // every entry is on disk with its size and CRC-32
 };
 
 std::vector<FixtureEntry> WithEntry(std::vector<FixtureEntry> entries, size_t at,
@@ -177,25 +184,28 @@ TEST(ExtractZip, WalksUntilAnEntryCannotBeRead) {
   const std::vector<FixtureEntry> three = ConfigurationEntries(3);
   const std::vector<std::string> all = {"file0.cfg", "file1.cfg", "file2.cfg"};
   const WalkCase kCases[] = {
-      {"intact", three, nullptr, 1, all},
-      {"method 12 ends the walk", three, SetMethod12OnEntry2, 1, {"file0.cfg"}},
+      {"intact", three, nullptr, 1, all, true},
+      {"method 12 ends the walk", three, SetMethod12OnEntry2, 1, {"file0.cfg"}, false},
       {"local header differs from the record", three, LocalHeaderDiffersOnEntry2, 1,
-       {"file0.cfg"}},
-      {"damaged central record after the first", three, BreakCentralRecord2, 1, {"file0.cfg"}},
-      {"wrong CRC-32 is not checked", three, BreakCrcOfEntry1, 1, all},
+       {"file0.cfg"}, false},
+      {"damaged central record after the first", three, BreakCentralRecord2, 1, {"file0.cfg"},
+       false},
+      {"wrong CRC-32 is not checked", three, BreakCrcOfEntry1, 1, all, false},
       {"stored files", WithEntry(three, 2, FileEntry("configuration/s.cfg", "stored", 0)), nullptr, 1,
-       {"file0.cfg", "file1.cfg", "file2.cfg", "s.cfg"}},
+       {"file0.cfg", "file1.cfg", "file2.cfg", "s.cfg"}, true},
+      {"stored data changed", WithEntry(three, 2, FileEntry("configuration/s.cfg", "stored", 0)),
+       FlipStoredDataOfEntry2, 1, {"file0.cfg", "file1.cfg", "file2.cfg", "s.cfg"}, false},
       {"file entry named like a folder makes the folder",
        WithEntry(three, 2, FolderEntry("configuration/sub/")), MakeEntry2NotAFolder, 1,
-       {"file0.cfg", "file1.cfg", "file2.cfg", "sub"}},
+       {"file0.cfg", "file1.cfg", "file2.cfg", "sub"}, true},
       {"file entry named like a folder under a missing folder",
        WithEntry(three, 2, FolderEntry("configuration/none/deeper/")), MakeEntry2NotAFolder, 1,
-       all},
+       all, false},
       {"a deeper folder entry", WithEntry(three, 2, FolderEntry("configuration/a/b/")), nullptr, 1,
-       {"a", "file0.cfg", "file1.cfg", "file2.cfg"}},
+       {"a", "file0.cfg", "file1.cfg", "file2.cfg"}, true},
       {"name in code page 936",
        WithEntry(three, 1, FileEntry("configuration/foobar热键说明.txt", "说明")), nullptr, 1,
-       {"file0.cfg", "file1.cfg", "file2.cfg", "foobar热键说明.txt"}},
+       {"file0.cfg", "file1.cfg", "file2.cfg", "foobar热键说明.txt"}, true},
   };
   for (const WalkCase& c : kCases) {
     std::string zip = BuildZip(c.entries);
@@ -205,7 +215,57 @@ TEST(ExtractZip, WalksUntilAnEntryCannotBeRead) {
     const std::string dest = scratch / "out";
     EXPECT_EQ(c.expected, Extract(scratch / "a.zip", dest)) << c.what;
     EXPECT_EQ(c.files, ListFolder(dest + "\\configuration")) << c.what;
+    EXPECT_EQ(c.complete, ExtractedFilesMatch((scratch / "a.zip").c_str(), dest.c_str()))
+        << c.what;
   }
+}
+
+// After a full extraction, the files on disk are compared with the archive:
+// any change to what arrived is found, and files the archive does not name
+// do not matter.
+TEST(ExtractedFilesMatch, FindsEveryFileThatDidNotArriveIntact) {
+  using Spoil = void (*)(const std::string& folder);
+  struct Case {
+    const char* what;
+    Spoil spoil;
+    bool matches;
+  } cases[] = {
+      {"as extracted", [](const std::string&) {}, true},
+      {"an extra file beside them",
+       [](const std::string& f) { MakeFile(f + "\\mine.txt", "not in the archive"); }, true},
+      {"a byte changed",
+       [](const std::string& f) {
+         std::string data = ReadWholeFile(f + "\\file1.cfg");
+         data[data.size() / 2] ^= 1;
+         MakeFile(f + "\\file1.cfg", data);
+       },
+       false},
+      {"cut short",
+       [](const std::string& f) {
+         std::string data = ReadWholeFile(f + "\\file1.cfg");
+         MakeFile(f + "\\file1.cfg", data.substr(0, data.size() - 1));
+       },
+       false},
+      {"missing", [](const std::string& f) { DeleteFileA((f + "\\file2.cfg").c_str()); }, false},
+      {"a folder in its place",
+       [](const std::string& f) {
+         DeleteFileA((f + "\\file0.cfg").c_str());
+         MakeFolder(f + "\\file0.cfg");
+       },
+       false},
+      {"the folder entry's folder is gone", [](const std::string& f) { RemoveTree(f); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    ASSERT_TRUE(MakeFile(scratch / "a.zip", BuildZip(ConfigurationEntries(3))));
+    const std::string dest = scratch / "out";
+    ASSERT_EQ(1, Extract(scratch / "a.zip", dest));
+    c.spoil(dest + "\\configuration");
+    EXPECT_EQ(c.matches, ExtractedFilesMatch((scratch / "a.zip").c_str(), dest.c_str()));
+  }
+  EXPECT_FALSE(ExtractedFilesMatch("", "C:\\out"));
+  EXPECT_FALSE(ExtractedFilesMatch("C:\\no such archive.zip", "C:\\out"));
 }
 
 TEST(ExtractZip, ExtractedFilesHaveTheirDataNormalAttributesAndTimes) {

@@ -60,10 +60,12 @@ BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
   return TRUE;
 }
 
+// The box belongs to a thread of this process, which a loaded machine can
+// keep from answering for a while: it is not hung, so the reads wait for it.
 std::wstring TextOf(HWND window) {
   wchar_t text[1024] = {};
   DWORD_PTR copied = 0;
-  SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &copied);
+  SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &copied);
   return text;
 }
 
@@ -76,7 +78,7 @@ HICON IconOf(HWND box) {
     if (!strcmp(name, "Static") || !strcmp(name, "STATIC")) {
       if ((style & SS_TYPEMASK) == SS_ICON && (style & WS_VISIBLE)) {
         DWORD_PTR icon = 0;
-        SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 5000, &icon);
+        SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_NORMAL, 5000, &icon);
         return reinterpret_cast<HICON>(icon);
       }
     }

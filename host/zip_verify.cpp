@@ -1,0 +1,97 @@
+#include "host/zip_verify.h"
+
+#include <windows.h>
+
+#include <minizip/unzip.h>
+
+#include "host/zip_entry_info.h"
+#include "host/zip_names.h"
+#include "host/zip_paths.h"
+#include "host/zip_source.h"
+
+namespace {
+
+constexpr DWORD kBlockSize = 16384;
+
+// An open archive, closed on every way out.
+class ArchiveView {
+ public:
+  explicit ArchiveView(TextRef path) {
+    zlib_filefunc64_def functions;
+    PrepareArchiveSource(source_, functions);
+    archive_ = unzOpen2_64(path.p ? path.p : "", &functions);
+  }
+  ~ArchiveView() {
+    if (archive_) unzClose(archive_);
+  }
+  ArchiveView(const ArchiveView&) = delete;
+  ArchiveView& operator=(const ArchiveView&) = delete;
+  unzFile Get() const { return archive_; }
+
+ private:
+  ArchiveSource source_;
+  unzFile archive_ = nullptr;
+};
+
+bool FileMatches(const Text& path, uint64_t size, uint32_t crc) {
+  HANDLE file = CreateFileA(path.Str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  static uint8_t block[kBlockSize];
+  uint64_t total = 0;
+  uLong sum = crc32(0, nullptr, 0);
+  bool ok = true;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, block, kBlockSize, &got, nullptr)) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    sum = crc32(sum, block, got);
+    total += got;
+  }
+  CloseHandle(file);
+  return ok && total == size && sum == crc;
+}
+
+bool EntryMatches(unzFile archive, TextRef destDir) {
+  unz_file_info64 record;
+  char name[kMaxPathBytes + 1];
+  if (unzGetCurrentFileInfo64(archive, &record, name, sizeof name, nullptr, 0, nullptr, 0) !=
+          UNZ_OK ||
+      record.size_filename > kMaxPathBytes)
+    return false;
+  if (record.size_filename == 0) return false;
+  name[record.size_filename] = 0;
+  if (!IsConfinedEntryName(name)) return false;
+  Text path = EntryPath(destDir, name);
+  DWORD attributes = GetFileAttributesA(path.Str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  // The extraction makes a folder for a name that ends with a slash too.
+  bool folderEntry = (MapExternalAttributes(static_cast<uint32_t>(record.external_fa)) &
+                      FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+                     name[record.size_filename - 1] == '/';
+  bool folderOnDisk = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (folderEntry || folderOnDisk) return folderEntry && folderOnDisk;
+  return FileMatches(path, record.uncompressed_size, static_cast<uint32_t>(record.crc));
+}
+
+}  // namespace
+
+bool ExtractedFilesMatch(TextRef archivePath, TextRef destDir) {
+  if (TextLength(destDir) == 0) return false;
+  ArchiveView archive(archivePath);
+  if (!archive.Get()) return false;
+  unz_global_info64 global;
+  if (unzGetGlobalInfo64(archive.Get(), &global) != UNZ_OK || global.number_entry == 0) {
+    return false;
+  }
+  uint64_t seen = 0;
+  for (int step = unzGoToFirstFile(archive.Get()); step == UNZ_OK;
+       step = unzGoToNextFile(archive.Get())) {
+    if (!EntryMatches(archive.Get(), destDir)) return false;
+    ++seen;
+  }
+  return seen == global.number_entry;
+}

@@ -1,0 +1,43 @@
+// Holds a file open the way a virus scanner or another program may, to show
+// what the installer does when it cannot remove what it wrote.
+//
+//   holdfile.exe --after PATH --hold PATH [--ready PATH] [--release-after MS]
+//
+// --after          wait (polling every millisecond) until this path exists
+// --hold           then open or create this file for reading and writing,
+//                  sharing reading and writing but not deletion
+// --ready          create this file once the handle is held
+// --release-after  close the handle this long after getting it and end;
+//                  without it the handle is held until the process is ended
+#include <windows.h>
+#include <stdlib.h>
+#include <string.h>
+
+int main(int argc, char** argv) {
+  const char* after = nullptr;
+  const char* hold = nullptr;
+  const char* ready = nullptr;
+  long releaseAfterMs = -1;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!strcmp(argv[i], "--after")) after = argv[i + 1];
+    else if (!strcmp(argv[i], "--hold")) hold = argv[i + 1];
+    else if (!strcmp(argv[i], "--ready")) ready = argv[i + 1];
+    else if (!strcmp(argv[i], "--release-after")) releaseAfterMs = strtol(argv[i + 1], nullptr, 10);
+  }
+  if (!after || !hold) return 2;
+  while (GetFileAttributesA(after) == INVALID_FILE_ATTRIBUTES) Sleep(1);
+  HANDLE held = INVALID_HANDLE_VALUE;
+  while (held == INVALID_HANDLE_VALUE) {
+    held = CreateFileA(hold, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) Sleep(1);
+  }
+  if (ready) {
+    HANDLE marker = CreateFileA(ready, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (marker != INVALID_HANDLE_VALUE) CloseHandle(marker);
+  }
+  Sleep(releaseAfterMs < 0 ? INFINITE : static_cast<DWORD>(releaseAfterMs));
+  CloseHandle(held);
+  return 0;
+}
