@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <stdio.h>
-
 #include "packer/payload_pack.h"
 
 namespace {
@@ -44,6 +42,13 @@ bool Fits936(const std::wstring& wide, std::string* out) {
   if (usedDefault || !ok || !same) return false;
   *out = narrow;
   return true;
+}
+
+// At least four upper-case hex digits, as Unicode writes code points.
+std::string HexCode(unsigned long code) {
+  std::string digits;
+  for (; code || digits.size() < 4; code >>= 4) digits.insert(digits.begin(), "0123456789ABCDEF"[code & 0xF]);
+  return digits;
 }
 
 bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
@@ -87,9 +92,7 @@ bool CodePage936FromWide(const std::wstring& wide, std::string* out, std::string
     std::string ignored;
     if (!Fits936(one, &ignored)) {
       unsigned long code = pair ? 0x10000 + ((wide[i] - 0xD800) << 10) + (wide[i + 1] - 0xDC00) : wide[i];
-      char name[16];
-      snprintf(name, sizeof name, "U+%04lX", code);
-      *missing = name;
+      *missing = "U+" + HexCode(code);
       return false;
     }
     if (pair) ++i;

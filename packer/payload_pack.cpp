@@ -2,7 +2,6 @@
 
 #include "packer/little_endian.h"
 
-#include <stdio.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -322,11 +321,20 @@ Stamp StampFromFileTime(uint64_t fileTime) {
 }
 
 bool ParseStamp(const std::string& text, Stamp* out) {
-  Civil c;
-  char tail;
-  if (sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &c.year, &c.month, &c.day, &c.hour, &c.minute, &c.second,
-             &tail) != 6)
-    return false;
+  // Digits and separators exactly as written above (no scanf: mingw's
+  // brings wide-character locale code into the Windows program).
+  static const char kForm[] = "DDDD-DD-DD DD:DD:DD";
+  if (text.size() != sizeof kForm - 1) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kForm[i] == 'D' ? !digit : text[i] != kForm[i]) return false;
+  }
+  auto number = [&](size_t at, size_t count) {
+    int n = 0;
+    for (size_t i = at; i < at + count; ++i) n = n * 10 + (text[i] - '0');
+    return n;
+  };
+  Civil c{number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2), number(17, 2)};
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (c.year < 1980 || c.year > 2107 || c.month < 1 || c.month > 12) return false;
   bool leap = (c.year % 4 == 0 && c.year % 100 != 0) || c.year % 400 == 0;

@@ -41,8 +41,8 @@ struct Stamp {
 // 2107, so the DOS fields of times outside that range are clamped there (the
 // NTFS times stay exact); DOS seconds go in steps of two.
 Stamp StampFromFileTime(uint64_t fileTime);
-// "YYYY-MM-DD HH:MM:SS", UTC, a real date from 1980 to 2107 with even
-// seconds (DOS time has 2-second steps, and the NTFS times must say the same).
+// "YYYY-MM-DD HH:MM:SS" (every digit written), UTC, a real date from 1980
+// to 2107 with even seconds (DOS time has 2-second steps, and the NTFS times must say the same).
 bool ParseStamp(const std::string& text, Stamp* out);
 
 // One file of the configuration folder, as its program read it.

@@ -21,6 +21,7 @@
 #include "support/hex.h"
 #include "support/scratch.h"
 #include "test_paths.h"
+#include "variant_texts.h"
 
 namespace {
 
@@ -80,6 +81,12 @@ TEST_P(EachVariant, MakerWritesTheBuildsInstaller) {
   std::string data;
   ASSERT_TRUE(FindResourceData(made, "#10", kSchemeNameResource, &data));
   EXPECT_EQ(Hex(data), Hex(Variant().schemeName));
+  ASSERT_TRUE(FindResourceData(made, "#10", kDescriptionResource, &data));
+  for (const VariantTexts& texts : kVariantTexts) {
+    if (strcmp(texts.folder, Variant().folder) == 0) {
+      EXPECT_EQ(Hex(data), Hex(texts.description)) << "not the text as the compiler turns the file into";
+    }
+  }
   ASSERT_TRUE(FindResourceData(made, "#10", kPayloadResource, &data));
   std::string archive = ReadWholeFile(Variant().payloadPath);
   EXPECT_TRUE(data == archive) << "the payload is not zippack's archive of the folder";
