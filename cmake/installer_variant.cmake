@@ -1,11 +1,13 @@
-# fb2k_add_installer(<name> <folder> <output dir>): builds <name>-installer.exe
-# from the common installer code and the scheme in <folder>:
+# fb2k_add_installer(<name> <folder> <output dir>): writes <name>-installer.exe
+# from the scheme in <folder> as a scheme author does on Windows: the maker's
+# 64-bit twin (FB2K_STAMPER) runs under wine64 and adds the scheme to this
+# build's generic installer. <folder> holds:
 #   scheme.txt        the scheme's name (UTF-8, one line)
 #   description.txt   the text of the window's description box (UTF-8)
 #   payload.list      entries, order and methods of the archive (see zippack)
 #   configuration/    the files that the archive carries
-# The archive is packed at build time into <build>/variants/<name>/configuration.zip,
-# and its SHA-256 digest goes into the executable beside it.
+# zippack packs the same archive into <build>/variants/<name>/configuration.zip
+# for the tests, which hold the maker's packing against it.
 
 # A C string literal of UTF-8 text; line breaks become CR LF.
 function(fb2k_c_literal text out)
@@ -26,27 +28,26 @@ function(fb2k_read_variant dir scheme_out description_out)
   set(${description_out} "${description}" PARENT_SCOPE)
 endfunction()
 
-# DAMAGE <mode> <name> (tests only): the archive's entry <name> is spoiled
-# after packing by the tests' zipdamage tool (modes: see zipdamage.cpp), so
-# that installing fails. The payload's digest is taken from the spoiled
-# archive, as for an archive that was bad when it was built; with
-# DAMAGE_AFTER_DIGEST it is taken before, as for a payload spoiled later.
+# A path as the Windows programs under Wine see it (Z: is the Linux root).
+function(fb2k_wine_path path out)
+  string(REPLACE "/" "\\" path "${path}")
+  set(${out} "Z:${path}" PARENT_SCOPE)
+endfunction()
+
+# Runs one of this build's 64-bit Windows programs under wine64.
+set(FB2K_RUN_WINDOWS ${CMAKE_SOURCE_DIR}/cmake/run-windows-tool.sh ${FB2K_WINE_PREFIX})
+
+# DAMAGE <mode> <name> (tests only): after the maker has written the
+# installer, its payload is replaced by the archive with the entry <name>
+# spoiled by the tests' zipdamage tool (modes: see zipdamage.cpp), so that
+# installing fails. The payload's digest is that of the spoiled archive, as
+# for an archive that was bad when the installer was made; with
+# DAMAGE_AFTER_DIGEST it stays the maker's, as for a payload spoiled later.
 function(fb2k_add_installer name dir outdir)
   cmake_parse_arguments(V "DAMAGE_AFTER_DIGEST" "" "DAMAGE" ${ARGN})
   set(gen ${CMAKE_CURRENT_BINARY_DIR}/${name})
   fb2k_read_variant(${dir} scheme description)
-  fb2k_c_literal("${scheme}" FB2K_SCHEME_LITERAL)
-  fb2k_c_literal("${description}" FB2K_DESCRIPTION_LITERAL)
-  set(FB2K_SCHEME_TEXT "${scheme}")
-  set(FB2K_EXE_NAME "${name}-installer.exe")
-  set(FB2K_PAYLOAD_PATH "${gen}/configuration.zip")
-  set(FB2K_DIGEST_RC "${gen}/payload_digest.rc")
-  set(FB2K_ICON_PATH "${CMAKE_SOURCE_DIR}/installer/installer.ico")
-  set(FB2K_MANIFEST_PATH "${CMAKE_SOURCE_DIR}/installer/installer.manifest")
-  configure_file(${CMAKE_SOURCE_DIR}/installer/variant_data.cpp.in ${gen}/variant_data.cpp @ONLY)
-  configure_file(${CMAKE_SOURCE_DIR}/installer/installer.rc.in ${gen}/installer.rc @ONLY)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               ${dir}/scheme.txt ${dir}/description.txt)
+  set(exe ${outdir}/${name}-installer.exe)
 
   file(GLOB_RECURSE payload_files CONFIGURE_DEPENDS ${dir}/configuration/*)
   set(list_arg)
@@ -55,55 +56,46 @@ function(fb2k_add_installer name dir outdir)
     set(list_arg --list ${dir}/payload.list)
     set(list_file ${dir}/payload.list)
   endif()
-  set(digest_command COMMAND ${CMAKE_COMMAND} -DPAYLOAD=${gen}/configuration.zip
-                     -DOUT=${FB2K_DIGEST_RC} -P ${CMAKE_SOURCE_DIR}/cmake/payload_digest.cmake)
-  set(damage_command)
-  if(V_DAMAGE)
-    list(GET V_DAMAGE 0 mode)
-    list(GET V_DAMAGE 1 entry)
-    set(damage_command COMMAND ${FB2K_HOST_TOOLS}/e2e/zipdamage ${gen}/configuration.zip
-                       ${gen}/configuration.zip "configuration/${entry}" ${mode})
-  endif()
-  if(V_DAMAGE_AFTER_DIGEST)
-    set(steps ${digest_command} ${damage_command})
-  else()
-    set(steps ${damage_command} ${digest_command})
-  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${dir}/scheme.txt ${dir}/description.txt)
   add_custom_command(
-    OUTPUT ${gen}/configuration.zip ${FB2K_DIGEST_RC}
+    OUTPUT ${gen}/configuration.zip
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${gen}
     COMMAND ${FB2K_ZIPPACK} ${list_arg} --root ${dir} --out ${gen}/configuration.zip
-    ${steps}
     DEPENDS ${FB2K_ZIPPACK} ${payload_files} ${list_file}
-            ${CMAKE_SOURCE_DIR}/cmake/payload_digest.cmake
     COMMENT "Packing the ${name} configuration archive"
     VERBATIM)
   add_custom_target(${name}-payload DEPENDS ${gen}/configuration.zip)
 
-  add_executable(${name}-installer WIN32
-    ${CMAKE_SOURCE_DIR}/installer/main.cpp
-    ${gen}/variant_data.cpp
-    ${gen}/installer.rc)
-  add_dependencies(${name}-installer ${name}-payload)
-  set_source_files_properties(${gen}/installer.rc PROPERTIES
-    OBJECT_DEPENDS
-    "${gen}/configuration.zip;${FB2K_DIGEST_RC};${FB2K_ICON_PATH};${FB2K_MANIFEST_PATH}")
-  target_link_libraries(${name}-installer PRIVATE fb2k_installer)
-  list(GET FB2K_WINDOWS_FLOOR 0 floor_major)
-  list(GET FB2K_WINDOWS_FLOOR 1 floor_minor)
-  target_link_options(${name}-installer PRIVATE
-    -static -s -Wl,--gc-sections -Wl,--no-insert-timestamp
-    -Wl,--major-os-version,${floor_major},--minor-os-version,${floor_minor}
-    -Wl,--major-subsystem-version,${floor_major},--minor-subsystem-version,${floor_minor})
-  # Its own entry instead of the C runtime's start-up code (installer/main.cpp).
-  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-    set(entry _InstallerStart@0)
-  else()
-    set(entry InstallerStart)
+  fb2k_wine_path(${dir} dir_w)
+  fb2k_wine_path(${exe} exe_w)
+  fb2k_wine_path(${FB2K_GENERIC_INSTALLER} generic_w)
+  add_custom_command(
+    OUTPUT ${exe}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
+    COMMAND ${FB2K_RUN_WINDOWS} ${FB2K_STAMPER} --generic ${generic_w} ${dir_w} ${exe_w}
+    DEPENDS ${FB2K_STAMPER_DEPENDS} ${FB2K_GENERIC_INSTALLER} generic-installer
+            ${payload_files} ${list_file} ${dir}/scheme.txt ${dir}/description.txt
+    COMMENT "Writing ${name}-installer.exe with the scheme maker"
+    VERBATIM)
+  if(V_DAMAGE)
+    list(GET V_DAMAGE 0 mode)
+    list(GET V_DAMAGE 1 entry)
+    set(keep_digest)
+    if(V_DAMAGE_AFTER_DIGEST)
+      set(keep_digest --keep-digest)
+    endif()
+    fb2k_wine_path(${gen}/damaged.zip damaged_w)
+    add_custom_command(
+      OUTPUT ${exe} APPEND
+      COMMAND ${FB2K_HOST_TOOLS}/e2e/zipdamage ${gen}/configuration.zip ${gen}/damaged.zip
+              "configuration/${entry}" ${mode}
+      COMMAND ${FB2K_RUN_WINDOWS} $<TARGET_FILE:replace_payload> ${keep_digest} ${exe_w} ${damaged_w}
+      DEPENDS ${gen}/configuration.zip replace_payload)
   endif()
-  target_link_options(${name}-installer PRIVATE
-    -nostartfiles -Wl,--entry=${entry} -Wl,--disable-auto-import)
+  add_custom_target(${name}-installer ALL DEPENDS ${exe} ${name}-payload)
   set_target_properties(${name}-installer PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${outdir}
     FB2K_PAYLOAD ${gen}/configuration.zip
-    FB2K_SCHEME "${scheme}")
+    FB2K_SCHEME "${scheme}"
+    FB2K_INSTALLER ${exe})
 endfunction()

@@ -37,7 +37,7 @@ bool FileMatches(const Text& path, uint64_t size, uint32_t crc) {
   HANDLE file = CreateFileA(path.Str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  static uint8_t block[kBlockSize];
+  uint8_t block[kBlockSize];  // on the stack: a static one would take 16 KB of the file
   uint64_t total = 0;
   uLong sum = crc32(0, nullptr, 0);
   bool ok = true;

@@ -204,8 +204,9 @@ void LoadMainWindow() {
   if (!g_state.descriptionFont || !g_state.buttonFont) FailWindow();
 
   const DWORD child = WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP;
+  Text descriptionText = VariantDescription();
   HWND description = CreateControl(
-      WS_EX_CLIENTEDGE, "EDIT", kVariantDescription,
+      WS_EX_CLIENTEDGE, "EDIT", descriptionText.Str(),
       child | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_READONLY,
       layout.description, kIdDescription, g_state.descriptionFont);
   g_state.parts.简介编辑框 = description;

@@ -49,7 +49,7 @@ bool IsDirectory(TextRef path) {
 
 void OnWindowCreated() {
   ReleaseText(SchemeName);
-  SchemeName = Text(kVariantSchemeName);
+  SchemeName = VariantSchemeName();
   Text caption = JoinText(SchemeName, "-foobar2000配置安装程序");
   SetWindowTextA(MainWindow().window, caption.Str());
 

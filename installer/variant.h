@@ -1,14 +1,17 @@
-// The build's scheme: its name, the description that the window shows and the
-// archive of its configuration folder. Fixed when the program is built.
+// The scheme that this installer carries: its name, the description that the
+// window shows and the archive of its configuration folder, read from the
+// executable's own resources (installer/variant_resources.h). Nothing of it
+// comes from outside the executable.
 #pragma once
 #include "host/text.h"
 
-extern const char kVariantSchemeName[];
-extern const char kVariantDescription[];  // CR LF line breaks
-
-// The payload archive, as the executable carries it.
+// Code page 936; absent when the executable carries no scheme.
+Text VariantSchemeName();
+// CR LF line breaks; absent when the executable carries no scheme.
+Text VariantDescription();
+// The payload archive, as the executable carries it; empty when it has none.
 ByteView VariantPayload();
-// The payload is what the build packed: its SHA-256 digest equals the one
+// The payload is what the maker packed: its SHA-256 digest equals the one
 // the executable carries beside it. A damaged download or a spoiled
 // resource fails here, before anything is touched.
 bool VariantPayloadIsIntact();

@@ -2,11 +2,13 @@
 #include <string.h>
 
 #include "installer/variant.h"
+#include "installer/variant_resources.h"
 #include "winutil/hex_digest.h"
 
 namespace {
 
-ByteView Resource(const char* name) {
+// An RCDATA resource of this executable; empty when it has none.
+ByteView OwnResource(const char* name) {
   HRSRC found = FindResourceA(nullptr, name, MAKEINTRESOURCEA(10));  // RT_RCDATA
   if (!found) return ByteView(nullptr, 0);
   HGLOBAL loaded = LoadResource(nullptr, found);
@@ -14,12 +16,22 @@ ByteView Resource(const char* name) {
   return data ? ByteView(data, SizeofResource(nullptr, found)) : ByteView(nullptr, 0);
 }
 
+Text ResourceText(const char* name) {
+  ByteView bytes = OwnResource(name);
+  if (!bytes.data) return Text();
+  return Text(reinterpret_cast<const char*>(bytes.data), bytes.size);
+}
+
 }  // namespace
 
-ByteView VariantPayload() { return Resource("PAYLOAD"); }
+Text VariantSchemeName() { return ResourceText(kSchemeNameResource); }
+
+Text VariantDescription() { return ResourceText(kDescriptionResource); }
+
+ByteView VariantPayload() { return OwnResource(kPayloadResource); }
 
 bool VariantPayloadIsIntact() {
-  ByteView expected = Resource("PAYLOAD_SHA256");
+  ByteView expected = OwnResource(kPayloadDigestResource);
   ByteView payload = VariantPayload();
   uint8_t digest[kSha256Length];
   return expected.size == kSha256Length && payload.size > 0 && Sha256Digest(payload, digest) &&

@@ -33,14 +33,19 @@ jobs=$(nproc)
 cmake -S "$root/tools" -B "$build/host" -G Ninja -DFB2K_E2E=$tests >/dev/null
 cmake --build "$build/host" -j "$jobs"
 
-for target in i686 x86_64; do
+# The x86_64 build first: its scheme-maker.exe (run under wine64) writes the
+# installers of both builds.
+for target in x86_64 i686; do
   out="$dist"
   [ $target = x86_64 ] && out="$dist/x64"
   with_tests=OFF
   [ $target = x86_64 ] && with_tests=$tests
+  stamper=""
+  [ $target = i686 ] && stamper="$dist/x64/scheme-maker.exe"
   cmake -S "$root" -B "$build/$target" -G Ninja \
     --toolchain "$root/cmake/toolchain-$target-w64-mingw32.cmake" \
     -DFB2K_HOST_TOOLS="$build/host" -DFB2K_DIST="$out" -DFB2K_TESTS=$with_tests \
+    -DFB2K_STAMPER="$stamper" -DFB2K_WINE_PREFIX="$build/wine-prefix" \
     -DFB2K_DEPS="${FB2K_DEPS:-$root/.deps}" >/dev/null
   cmake --build "$build/$target" -j "$jobs"
 done

@@ -51,6 +51,10 @@ std::unique_ptr<InstallerRun> InstallerRun::OfTestScheme(const std::string& fold
   return std::unique_ptr<InstallerRun>(new InstallerRun(ExePath{}, exe));
 }
 
+std::unique_ptr<InstallerRun> InstallerRun::OfPath(const std::string& exe) {
+  return std::unique_ptr<InstallerRun>(new InstallerRun(ExePath{}, exe));
+}
+
 Record InstallerRun::Refresh() {
   for (const Record& r : Probe({"windows", "--all"})) {
     if (r.at("hwnd") == Hwnd()) return r;

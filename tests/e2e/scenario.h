@@ -47,6 +47,8 @@ class InstallerRun {
   explicit InstallerRun(const std::string& folder);
   // An installer of the tests' own schemes (<build>/x86_64/tests/dist).
   static std::unique_ptr<InstallerRun> OfTestScheme(const std::string& folder);
+  // The installer at a Unix path (one that a test wrote with the maker).
+  static std::unique_ptr<InstallerRun> OfPath(const std::string& exe);
   // Waits for the visible main window; false when it does not come.
   bool WaitForWindow();
   const Record& Window() const { return window_; }

@@ -600,8 +600,9 @@ TEST_P(ShippedInstaller, PayloadIsThePackedArchive) {
   EXPECT_TRUE(memcmp(payload.data(), archive.data(), archive.size()) == 0);
 }
 
-TEST_P(ShippedInstaller, ImportsOnlyWindowsDllsAndAnsiForms) {
-  auto dlls = image_.Imports();
+// Every DLL is one of Windows itself, and no text function is a wide form.
+void ExpectOnlyWindowsDllsAndAnsiForms(const PeImage& image) {
+  auto dlls = image.Imports();
   ASSERT_FALSE(dlls.empty());
   for (const ImportedDll& dll : dlls) {
     bool system = false;
@@ -615,6 +616,26 @@ TEST_P(ShippedInstaller, ImportsOnlyWindowsDllsAndAnsiForms) {
       bool wide = n >= 2 && f[n - 1] == 'W' && (islower(static_cast<unsigned char>(f[n - 2])) ||
                                                  isdigit(static_cast<unsigned char>(f[n - 2])));
       EXPECT_FALSE(wide) << dll.name << "!" << f;
+    }
+  }
+}
+
+TEST_P(ShippedInstaller, ImportsOnlyWindowsDllsAndAnsiForms) { ExpectOnlyWindowsDllsAndAnsiForms(image_); }
+
+// scheme-maker.exe, both word sizes: a GUI program of Windows' own DLLs and
+// ANSI forms, without the C++ exception runtime, whose threads library
+// imports GetTickCount64, which Windows XP lacks.
+TEST(ShippedMaker, ImportsOnlyWindowsDllsAndAnsiFormsAndNoThreadsLibrary) {
+  for (const Build& build : kBuilds) {
+    std::string path = std::string(build.is64 ? FB2K_DIST_DIR : FB2K_DIST32_DIR) + "\\scheme-maker.exe";
+    SCOPED_TRACE(path);
+    PeImage image;
+    ASSERT_TRUE(image.Load(path));
+    EXPECT_EQ(image.machine, build.machine);
+    EXPECT_EQ(image.subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+    ExpectOnlyWindowsDllsAndAnsiForms(image);
+    for (const ImportedDll& dll : image.Imports()) {
+      for (const std::string& f : dll.functions) EXPECT_NE(f, "GetTickCount64") << dll.name;
     }
   }
 }

@@ -46,6 +46,8 @@ printf '# a comment\ntime 2014-05-17 20:31:44\n\ndeflate Core.cfg\nstored foobar
 scheme "$work/a"
 touch -d '2001-02-03 04:05:06' "$work/a/configuration/"*
 check "pack with a list" 0 "$zippack" --list "$list" --root "$work/a" --out "$work/one.zip"
+printf 'time 2016-02-29 23:59:58\ndeflate Core.cfg\nstored foobar热键说明.txt\ndeflate empty.cfg\n' > "$work/leap.list"
+check "a leap day" 0 "$zippack" --list "$work/leap.list" --root "$work/a" --out "$work/leap.zip"
 scheme "$work/a"
 check "pack again with other file dates" 0 "$zippack" --list "$list" --root "$work/a" --out "$work/two.zip"
 same_bytes "a list makes the archive independent of file dates" "$work/one.zip" "$work/two.zip"
@@ -72,7 +74,8 @@ printf 'time 2014-05-17 20:31:44\ndeflate Core.cfg\ndeflate Core.cfg\ndeflate fo
 check "a file listed twice" 1 "$zippack" --list "$work/twice.list" --root "$work/a" --out "$work/x.zip"
 printf 'deflate Core.cfg\ndeflate foobar热键说明.txt\ndeflate empty.cfg\n' > "$work/notime.list"
 check "a list without a time" 1 "$zippack" --list "$work/notime.list" --root "$work/a" --out "$work/x.zip"
-for bad in '2014-05-17 20:31:45' '2014-02-30 10:00:00' '1979-12-31 23:59:58' '2014-05-17'; do
+for bad in '2014-05-17 20:31:45' '2014-02-30 10:00:00' '1979-12-31 23:59:58' '2014-05-17' \
+           '2014-5-17 20:31:44' '2014-05-17 20:31:44 x' '2015-02-29 00:00:00' '2108-01-01 00:00:00'; do
   printf 'time %s\ndeflate Core.cfg\ndeflate foobar热键说明.txt\ndeflate empty.cfg\n' "$bad" > "$work/badtime.list"
   check "time $bad" 1 "$zippack" --list "$work/badtime.list" --root "$work/a" --out "$work/x.zip"
 done

@@ -1,0 +1,39 @@
+#include "maker/report.h"
+
+#include <windows.h>
+
+#include "maker/scheme_texts.h"
+
+namespace {
+
+constexpr char kTitle[] = "scheme-maker";
+
+bool IsUsable(HANDLE h) { return h && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN; }
+
+// The handle that the text goes to, or null for a message box: the standard
+// handle when the program was given one (a console program's output, or a
+// redirection), else the console of the program that started it.
+HANDLE OutputHandle(ReportKind kind) {
+  HANDLE standard = GetStdHandle(kind == ReportKind::kDone ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (IsUsable(standard)) return standard;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return nullptr;
+  HANDLE console = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               0, nullptr);
+  return IsUsable(console) ? console : nullptr;
+}
+
+}  // namespace
+
+void Report(ReportKind kind, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\r\n") + AnsiFromUtf8(line);
+  HANDLE out = OutputHandle(kind);
+  if (out) {
+    text += "\r\n";
+    DWORD written = 0;
+    WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    return;
+  }
+  UINT icon = kind == ReportKind::kDone ? MB_ICONINFORMATION : MB_ICONERROR;
+  MessageBoxA(nullptr, text.c_str(), kTitle, MB_OK | icon | MB_SETFOREGROUND);
+}

@@ -1,0 +1,11 @@
+// Where the maker's words go: to the console or the redirected output it was
+// started with, or, started without one (a folder dropped onto it in
+// Explorer), into a message box.
+#pragma once
+#include <string>
+#include <vector>
+
+enum class ReportKind { kDone, kProblems, kUsage };
+
+// The lines are UTF-8; they are shown in the ANSI code page.
+void Report(ReportKind kind, const std::vector<std::string>& lines);

@@ -1,0 +1,138 @@
+#include "maker/scheme_folder.h"
+
+#include <windows.h>
+
+#include "maker/system_error.h"
+#include "packer/payload_pack.h"
+
+namespace {
+
+// A file's full name as the messages show it (UTF-8).
+std::string Label(const std::string& path) { return Utf8FromAnsi(path); }
+
+bool Exists(const std::string& path, bool* isFolder) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  *isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return true;
+}
+
+// A text file of the folder: missing, unreadable, or handed to take().
+template <typename Take>
+void ReadText(const std::string& path, Take take, std::vector<std::string>* problems) {
+  bool isFolder = false;
+  std::string bytes;
+  if (!Exists(path, &isFolder)) {
+    problems->push_back(Label(path) + ": missing");
+  } else if (isFolder) {
+    problems->push_back(Label(path) + ": a folder, not a file");
+  } else if (!ReadWholeFile(path, &bytes)) {
+    problems->push_back(Label(path) + ": cannot read: " + SystemError());
+  } else {
+    std::string problem = take(bytes);
+    if (!problem.empty()) problems->push_back(Label(path) + ": " + problem);
+  }
+}
+
+uint64_t Ticks(const FILETIME& t) { return static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime; }
+
+// The name that FindFirstFileA gives, in the ANSI code page, as UTF-8 and
+// code page 936. A character that the ANSI code page lacks comes back as '?',
+// which no file name holds.
+void NameFromDisk(const std::string& ansi, pack::FolderFile* file) {
+  std::wstring wide = WideFromAnsi(ansi);
+  file->name = Utf8FromWide(wide);
+  std::string missing;
+  file->nameFits = ansi.find('?') == std::string::npos && CodePage936FromWide(wide, &file->cp936Name, &missing);
+}
+
+// The files of configuration/; subfolders are refused, as the archive has
+// none.
+void ReadConfiguration(const std::string& folder, std::vector<pack::FolderFile>* files,
+                       std::vector<std::string>* problems) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    if (GetLastError() != ERROR_FILE_NOT_FOUND)
+      problems->push_back(Label(folder) + ": cannot list the folder: " + SystemError());
+    return;
+  }
+  do {
+    std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    std::string path = folder + "\\" + name;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      problems->push_back(Label(path) + ": a folder; the archive holds files directly in configuration\\ only");
+      continue;
+    }
+    pack::FolderFile file;
+    NameFromDisk(name, &file);
+    file.modified = pack::StampFromFileTime(Ticks(found.ftLastWriteTime));
+    // A name that lost a character cannot be opened; the packer names it.
+    if (file.nameFits && !ReadWholeFile(path, &file.data)) {
+      problems->push_back(Label(path) + ": cannot read: " + SystemError());
+      continue;
+    }
+    files->push_back(std::move(file));
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string* data) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  data->clear();
+  char block[65536];
+  DWORD got = 0;
+  bool ok = true;
+  while ((ok = ReadFile(file, block, sizeof block, &got, nullptr) != FALSE) && got > 0) data->append(block, got);
+  DWORD error = GetLastError();
+  CloseHandle(file);
+  if (!ok) SetLastError(error);
+  return ok;
+}
+
+bool ReadSchemeFolder(const std::string& folder, SchemeFolder* out, std::vector<std::string>* problems) {
+  size_t before = problems->size();
+  bool isFolder = false;
+  if (!Exists(folder, &isFolder) || !isFolder) {
+    problems->push_back(Label(folder) + ": not a folder");
+    return false;
+  }
+  ReadText(folder + "\\scheme.txt", [&](const std::string& b) { return SchemeNameFromFile(b, &out->name); },
+           problems);
+  ReadText(folder + "\\description.txt",
+           [&](const std::string& b) { return DescriptionFromFile(b, &out->description); }, problems);
+
+  std::string configuration = folder + "\\" + pack::kFolder;
+  std::vector<pack::FolderFile> files;
+  FILETIME folderTime = {};
+  bool haveFolder = Exists(configuration, &isFolder) && isFolder;
+  if (!haveFolder) {
+    problems->push_back(Label(configuration) + ": missing; it holds the files that the installer puts in place");
+  } else {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExA(configuration.c_str(), GetFileExInfoStandard, &data)) folderTime = data.ftLastWriteTime;
+    size_t beforeFolder = problems->size();
+    ReadConfiguration(configuration, &files, problems);
+    haveFolder = problems->size() == beforeFolder;
+  }
+
+  std::string listPath = folder + "\\payload.list";
+  std::string listText;
+  bool haveList = Exists(listPath, &isFolder);
+  if (haveList && (isFolder || !ReadWholeFile(listPath, &listText)))
+    problems->push_back(Label(listPath) + ": cannot read: " + SystemError());
+
+  // The list is held against the folder even when other things are wrong,
+  // so that one run names every problem.
+  if (haveFolder) {
+    pack::PackLabels labels{Label(configuration), Label(listPath), '\\'};
+    pack::PackConfiguration(std::move(files), pack::StampFromFileTime(Ticks(folderTime)),
+                            haveList ? &listText : nullptr, labels, &out->payload, problems);
+  }
+  return problems->size() == before;
+}

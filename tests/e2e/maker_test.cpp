@@ -1,0 +1,122 @@
+// Installers written by scheme-maker.exe, as a scheme author on Windows writes
+// them, installing as a user installs: a scheme of the repository, and a
+// folder whose name, scheme and files are Chinese.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "scenario.h"
+
+namespace e2e {
+namespace {
+
+const char kSuccessTail[] = "foobar2000配置 安装成功。请尽情体验更加好用的Foobar2000媒体播放器吧。";
+
+class MakerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = GetPaths().scratch + "/maker";
+    RemoveTree(PerUserFolder());
+    RemoveTree(root_);
+    MakeDirs(root_ + "/player/configuration");
+    WriteFile(root_ + "/player/configuration/old.cfg", "the old settings");
+  }
+  void TearDown() override {
+    run_.reset();
+    player_.reset();
+    RemoveTree(root_);
+  }
+
+  // Runs the maker's twin on the folder; its exit code.
+  static int Make(const std::vector<std::string>& unixPaths) {
+    std::vector<std::string> args;
+    for (const std::string& p : unixPaths) args.push_back(WindowsPath(p));
+    WineProcess maker(GetPaths().dist + "/scheme-maker.exe", args);
+    std::optional<int> code = maker.WaitExit(60000);
+    return code ? *code : -1;
+  }
+
+  // A portable player, the installer started beside it, Install pressed; the
+  // boxes shown, answered with OK.
+  std::vector<Record> Install(const std::string& installer, Record* window) {
+    player_ = std::make_unique<Player>(root_ + "/player");
+    EXPECT_TRUE(player_->Running());
+    run_ = InstallerRun::OfPath(installer);
+    EXPECT_TRUE(run_->WaitForWindow());
+    *window = run_->Window();
+    for (const Record& child : Probe({"children", run_->Hwnd()})) {
+      if (std::atoi(child.at("id").c_str()) == kIdDescription) (*window)["description"] = child.at("text");
+    }
+    run_->Activate();
+    PressKeys("Tab Return");
+    std::vector<Record> boxes = AnswerMessageBoxes(*run_);
+    std::optional<int> code = run_->WaitExit();
+    EXPECT_EQ(code, std::optional<int>(0));
+    EXPECT_TRUE(player_->WaitExit(5000).has_value()) << "the player still runs";
+    return boxes;
+  }
+
+  std::string root_;
+  std::unique_ptr<Player> player_;
+  std::unique_ptr<InstallerRun> run_;
+};
+
+TEST_F(MakerTest, AnInstallerWrittenByTheMakerInstallsItsScheme) {
+  for (const char* folder : {"ostalu", "miravel"}) {
+    SCOPED_TRACE(folder);
+    std::string installer = root_ + "/" + folder + "-made.exe";
+    ASSERT_EQ(Make({GetPaths().root + "/variants/" + folder, installer}), 0);
+    Scheme scheme = LoadScheme(folder);
+    Record window;
+    std::vector<Record> boxes = Install(installer, &window);
+    EXPECT_EQ(window.at("title"), scheme.name + "-foobar2000配置安装程序");
+    EXPECT_EQ(window["description"], scheme.description);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].at("text"), "恭喜！" + scheme.name + kSuccessTail);
+
+    std::string source = GetPaths().root + "/variants/" + folder + "/configuration";
+    std::vector<std::string> names = ListFolder(source);
+    EXPECT_EQ(ListFolder(root_ + "/player/configuration"), names);
+    for (const std::string& name : names) {
+      EXPECT_EQ(ReadFile(root_ + "/player/configuration/" + name), ReadFile(source + "/" + name)) << name;
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// The folder as Windows programs leave such names on Wine's disk (UTF-8),
+// made into an installer with no output named: it lands beside the folder,
+// named after it.
+TEST_F(MakerTest, AChineseFolderBecomesAnInstallerThatInstallsIt) {
+  const std::string folder = root_ + "/我的方案";
+  MakeDirs(folder + "/configuration");
+  WriteFile(folder + "/scheme.txt", "我的方案\r\n");
+  WriteFile(folder + "/description.txt", "\xEF\xBB\xBF热键说明：\r\n全局热键。\r\n");
+  const std::map<std::string, std::string> files = {
+      {"热键说明.txt", "\xC8\xC8\xBC\xFC\r\n"}, {"Core.cfg", std::string(5000, 'c')}, {"组件.dll.cfg", "component"}};
+  for (const auto& [name, bytes] : files) WriteFile(folder + "/configuration/" + name, bytes);
+  ASSERT_EQ(Make({folder}), 0);
+  std::string installer = root_ + "/我的方案-installer.exe";
+  ASSERT_TRUE(PathExists(installer));
+
+  Record window;
+  std::vector<Record> boxes = Install(installer, &window);
+  EXPECT_EQ(window.at("title"), "我的方案-foobar2000配置安装程序");
+  EXPECT_EQ(window["description"], "热键说明：\r\n全局热键。");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].at("title"), "恭喜");
+  EXPECT_EQ(boxes[0].at("text"), std::string("恭喜！我的方案") + kSuccessTail);
+  std::vector<std::string> expected;
+  for (const auto& [name, bytes] : files) expected.push_back(name);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ListFolder(root_ + "/player/configuration"), expected);
+  for (const auto& [name, bytes] : files) {
+    EXPECT_EQ(ReadFile(root_ + "/player/configuration/" + name), bytes) << name;
+  }
+}
+
+}  // namespace
+}  // namespace e2e
