@@ -2,7 +2,7 @@
 # Size of each 32-bit deliverable against the budget for the installer's own
 # part: the executable's size less its payload archive (the archive is the
 # scheme's data, the rest is code, resources and headers), at most 64 KiB;
-# then where the first installer's own bytes go, part by part.
+# then what the scheme adds and where the generic installer's bytes go, part by part.
 #   scripts/size-report.sh [--build]   (--build: run scripts/build.sh first)
 # Reads FB2K_BUILD and FB2K_DIST like the other scripts. Exit code 1 when a
 # deliverable is over budget, 2 when one is missing.
@@ -29,10 +29,10 @@ fi
 breakdown() {
   local exe=$1 variant=$2 payload_size=$3 work link
   work=$(mktemp -d /tmp/fb2k-size.XXXXXX)
-  link=$(cd "$build/i686" && ninja -t commands "$variant-installer" | tail -1)
+  link=$(cd "$build/i686" && ninja -t commands "$variant" | tail -1)
   link=${link#": && "}
   link=${link%" && :"}
-  link=${link//"-o $exe"/"-o $work/mapped.exe -Wl,-Map,$work/map.txt"}
+  link=${link//"-o ${exe#"$build/i686/"}"/"-o $work/mapped.exe -Wl,-Map,$work/map.txt"}
   if ! (cd "$build/i686" && eval "$link") >/dev/null 2>&1 || ! cmp -s "$exe" "$work/mapped.exe"; then
     echo "  (no breakdown: the installer could not be linked again as built)"
     rm -rf "$work"
@@ -105,8 +105,14 @@ for exe in "${exes[@]}"; do
   printf '%-26s %10d %10d %10d %8d  %s\n' "$name" "$exe_size" "$payload_size" "$own" "$budget" "$verdict"
 done
 echo
+# Every installer is the generic installer with a scheme's resources added by
+# scheme-maker.exe: the code is the generic installer's, linked once more.
+generic="$build/i686/installer/generic-installer.exe"
 first=${exes[0]##*/}
 first_variant=${first%-installer.exe}
-echo "where the own part of $first goes (input sections summed from a linker map):"
-breakdown "${exes[0]}" "$first_variant" "$(stat -c %s "$build/i686/variants/$first_variant/configuration.zip")"
+first_payload=$(stat -c %s "$build/i686/variants/$first_variant/configuration.zip")
+echo "the scheme's resources that the maker adds to the generic installer for $first:" \
+  "$(( $(stat -c %s "${exes[0]}") - first_payload - $(stat -c %s "$generic") )) bytes besides the payload"
+echo "where the generic installer's bytes go (input sections summed from a linker map):"
+breakdown "$generic" generic-installer 0
 exit $over
