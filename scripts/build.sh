@@ -26,12 +26,16 @@ cmake --build "$build/host" -j "$jobs"
 for target in i686 x86_64; do
   out="$dist"
   [ $target = x86_64 ] && out="$dist/x64"
+  # The unit tests run 64-bit only; the end-to-end suite runs on both targets
+  # and needs its own Windows programs built for each.
   with_tests=OFF
+  e2e_programs=OFF
   [ $target = x86_64 ] && with_tests=$tests
+  [ $target = i686 ] && e2e_programs=$tests
   cmake -S "$root" -B "$build/$target" -G Ninja \
     --toolchain "$root/cmake/toolchain-$target-w64-mingw32.cmake" \
     -DFB2K_HOST_TOOLS="$build/host" -DFB2K_DIST="$out" -DFB2K_TESTS=$with_tests \
-    -DFB2K_DEPS="${FB2K_DEPS:-$root/.deps}" >/dev/null
+    -DFB2K_E2E_PROGRAMS=$e2e_programs -DFB2K_DEPS="${FB2K_DEPS:-$root/.deps}" >/dev/null
   cmake --build "$build/$target" -j "$jobs"
 done
 
