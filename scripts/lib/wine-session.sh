@@ -27,10 +27,15 @@ _free_display() {
   return 1
 }
 
-wine_session_start() {
-  local prefix=$1 fresh=${2:-}
+# Code page 936, quiet Wine, no Mono or Gecko prompts.
+wine_env() {
   export LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+wine_session_start() {
+  local prefix=$1 fresh=${2:-}
+  wine_env
   export WINEPREFIX=$prefix
   if [ "$fresh" = fresh ]; then rm -rf "$prefix"; fi
   mkdir -p "$prefix"
@@ -71,7 +76,8 @@ wine_prefix_start() {
   local loader=$1
   env ${WINE_SERVER_PRELOAD:+LD_PRELOAD=$WINE_SERVER_PRELOAD} "${WINE_PRIV[@]}" "$WINESERVER" -p
   _wine_session_prefixes+=("$WINEPREFIX")
-  "${WINE_PRIV[@]}" "$loader" wineboot -i >/dev/null 2>&1 || true
+  # Bounded: should the wineserver die under it, the clients would wait for good.
+  timeout 600 "${WINE_PRIV[@]}" "$loader" wineboot -i >/dev/null 2>&1 || true
   # A program that crashes ends at once instead of waiting behind a crash dialog.
   "${WINE_PRIV[@]}" "$loader" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
     /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true

@@ -27,16 +27,20 @@ x32_chain_env() {
     echo "x32: run this inside scripts/lib/x32-namespace.sh" >&2
     return 1
   fi
+  # Wine's background processes crash now and then under qemu; no core files
+  # of 100 MB and more in the caller's folder.
+  ulimit -S -c 0
   export QEMU_GUEST_BASE=$X32_GUEST_BASE
   export QEMU_SET_ENV="LD_PRELOAD=$shims/guest_mmap.so"
   export WINE_SERVER_PRELOAD="$shims/server_shift.so"
 }
 
-# Starts a 32-bit prefix beside the current session: its own Xvfb display,
-# wineserver and settings. Sets X32_PREFIX and X32_DISPLAY; leaves the
-# session's WINEPREFIX and DISPLAY as they were.
+# Starts a 32-bit prefix, beside a 64-bit session or alone: its own Xvfb
+# display (or $DISPLAY with FB2K_KEEP_DISPLAY set), wineserver and settings.
+# Sets X32_PREFIX and X32_DISPLAY; leaves WINEPREFIX and DISPLAY as they were.
 x32_prefix_start() {
   local prefix=$1 fresh=${2:-} file
+  wine_env
   if [ "$fresh" = fresh ]; then rm -rf "$prefix"; fi
   mkdir -p "$prefix"
   # The wineserver marks a prefix it starts first as 64-bit, which the
@@ -46,9 +50,13 @@ x32_prefix_start() {
       printf 'WINE REGISTRY Version 2\n#arch=win32\n' >"$prefix/$file"
     done
   fi
-  wine_display_start "$prefix" || return 1
+  if [ -n "${FB2K_KEEP_DISPLAY:-}" ] && [ -n "${DISPLAY:-}" ]; then
+    X32_DISPLAY=$DISPLAY
+  else
+    wine_display_start "$prefix" || return 1
+    X32_DISPLAY=$WINE_DISPLAY
+  fi
   X32_PREFIX=$prefix
-  X32_DISPLAY=$WINE_DISPLAY
   (
     export WINEPREFIX=$prefix DISPLAY=$X32_DISPLAY WINEARCH=win32
     wine_prefix_start "$X32_WINE"
