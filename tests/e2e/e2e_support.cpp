@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -190,13 +191,29 @@ int RunCommand(const std::vector<std::string>& argv, std::string* out) {
   if (pipe(pipeFds) != 0) return -1;
   pid_t pid = Spawn(argv, pipeFds[1]);
   close(pipeFds[1]);
+  // Reads until the command has ended and its output is drained, not until
+  // end of file: a Wine program that starts the prefix's desktop process
+  // (explorer.exe) hands it the pipe, which then stays open for good.
   std::string text;
   char buffer[4096];
-  ssize_t n;
-  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, buffer + n);
-  close(pipeFds[0]);
   int raw = 0;
-  waitpid(pid, &raw, 0);
+  bool ended = false;
+  for (;;) {
+    pollfd ready = {pipeFds[0], POLLIN, 0};
+    int polled = poll(&ready, 1, ended ? 0 : 50);
+    if (polled > 0) {
+      ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+      if (n > 0) {
+        text.append(buffer, buffer + n);
+        continue;
+      }
+      if (n == 0) break;
+    }
+    if (ended) break;
+    ended = waitpid(pid, &raw, WNOHANG) == pid;
+  }
+  close(pipeFds[0]);
+  if (!ended) waitpid(pid, &raw, 0);
   if (out) *out = text;
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
