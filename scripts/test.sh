@@ -38,7 +38,8 @@ wine_session_start "$build/wineprefix" fresh
 echo "  64-bit prefix: $((SECONDS - started)) s"
 if [ "$x32" = 1 ]; then
   started=$SECONDS
-  x32_prefix_start "$build/wineprefix-i686" fresh
+  # Always a display of its own: its tests run beside the 64-bit ones.
+  FB2K_KEEP_DISPLAY="" x32_prefix_start "$build/wineprefix-i686" fresh
   echo "  32-bit prefix: $((SECONDS - started)) s"
   export FB2K_I686_PREFIX=$X32_PREFIX FB2K_I686_DISPLAY=$X32_DISPLAY
 fi
