@@ -38,15 +38,19 @@ cmake --build "$build/host" -j "$jobs"
 for target in x86_64 i686; do
   out="$dist"
   [ $target = x86_64 ] && out="$dist/x64"
+  # The unit tests run 64-bit only; the end-to-end suite runs on both targets
+  # and needs its own Windows programs built for each.
   with_tests=OFF
+  e2e_programs=OFF
   [ $target = x86_64 ] && with_tests=$tests
   stamper=""
   [ $target = i686 ] && stamper="$dist/x64/scheme-maker.exe"
+  [ $target = i686 ] && e2e_programs=$tests
   cmake -S "$root" -B "$build/$target" -G Ninja \
     --toolchain "$root/cmake/toolchain-$target-w64-mingw32.cmake" \
     -DFB2K_HOST_TOOLS="$build/host" -DFB2K_DIST="$out" -DFB2K_TESTS=$with_tests \
     -DFB2K_STAMPER="$stamper" -DFB2K_WINE_PREFIX="$build/wine-prefix" \
-    -DFB2K_DEPS="${FB2K_DEPS:-$root/.deps}" >/dev/null
+    -DFB2K_E2E_PROGRAMS=$e2e_programs -DFB2K_DEPS="${FB2K_DEPS:-$root/.deps}" >/dev/null
   cmake --build "$build/$target" -j "$jobs"
 done
 

@@ -1,25 +1,44 @@
 #!/usr/bin/env bash
 # Starts one installer under Wine with a demo player and a demo profile, so
 # that you see its window, can press Install and find the new configuration.
-#   scripts/demo.sh [scheme]      (default: brisko)
+#   scripts/demo.sh [scheme]         the 64-bit twin (dist/x64), default brisko
+#   scripts/demo.sh --x32 [scheme]   the shipped 32-bit installer (dist), under
+#                                    32-bit Wine with the CPU emulated
+#                                    (docs/x32-chain.md; scripts/demo32.sh)
 # With a display ($DISPLAY) the window opens there and waits for you. Without
 # one, it opens on a private Xvfb display, is photographed to
-# build/demo-window.png, and is closed again.
-# The 64-bit twin (dist/x64) runs: this machine's Wine cannot start 32-bit programs.
+# build/demo-window.png (build/demo32-window.png), and is closed again.
 # FB2K_DEMO_DPI sets the display's DPI in the demo prefix (default 96, that is
 # 100 percent; 144 is 150 percent): docs/wine-display-scale.md.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${FB2K_BUILD:-$root/build}"
 dist="${FB2K_DIST:-$root/dist}"
+x32=0
+if [ "${1:-}" = --x32 ]; then
+  x32=1
+  shift
+fi
 scheme="${1:-brisko}"
-shot="${FB2K_DEMO_SHOT:-$build/demo-window.png}"
-installer="$dist/x64/$scheme-installer.exe"
+if [ $x32 = 1 ]; then
+  installer="$dist/$scheme-installer.exe"
+  shot="${FB2K_DEMO_SHOT:-$build/demo32-window.png}"
+  prefix="$build/demo32-prefix"
+else
+  installer="$dist/x64/$scheme-installer.exe"
+  shot="${FB2K_DEMO_SHOT:-$build/demo-window.png}"
+  prefix="$build/demo-prefix"
+fi
 [ -f "$installer" ] || { echo "demo: $installer is missing; run scripts/build.sh first" >&2; exit 1; }
+if [ $x32 = 1 ] && [ -z "${FB2K_X32_NAMESPACE:-}" ]; then
+  # Where the kernel hands Wine's 32-bit loader to qemu.
+  exec "$root/scripts/lib/x32-namespace.sh" "$0" --x32 "$@"
+fi
 
 # shellcheck source=lib/wine-session.sh
 . "$root/scripts/lib/wine-session.sh"
-prefix="$build/demo-prefix"
+# shellcheck source=lib/x32-session.sh
+. "$root/scripts/lib/x32-session.sh"
 headless=0
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   export FB2K_KEEP_DISPLAY=1
@@ -31,8 +50,18 @@ trap wine_session_stop EXIT
 fresh=""
 [ -f "$prefix/system.reg" ] || fresh=fresh
 echo "demo: preparing the Wine prefix $prefix"
-wine_session_start "$prefix" $fresh
-wine_run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+if [ $x32 = 1 ]; then
+  x32_chain_env
+  x32_prefix_start "$prefix" $fresh
+  export DISPLAY=$X32_DISPLAY
+  run=x32_run
+  triplet=i686-w64-mingw32
+else
+  wine_session_start "$prefix" $fresh
+  run=wine_run
+  triplet=x86_64-w64-mingw32
+fi
+$run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
   /d "${FB2K_DEMO_DPI:-96}" /f >/dev/null 2>&1
 
 # The demo player: a small stand-in program run as foobar2000.exe from its
@@ -40,19 +69,23 @@ wine_run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
 player_dir="$prefix/drive_c/demo-player"
 mkdir -p "$player_dir/configuration"
 player="$player_dir/foobar2000.exe"
-build_stand_in_player "$player"
+build_stand_in_player "$player" $triplet
 printf 'the old settings of the demo player\r\n' >"$player_dir/configuration/old-settings.cfg"
-wine_run "$player" --title "foobar2000 (demo player)" >/dev/null 2>&1 &
+$run "$player" --title "foobar2000 (demo player)" >/dev/null 2>&1 &
 player_pid=$!
-sleep 1
+# Until the player's window is there: the installer looks for it at once.
+for _ in $(seq 1 100); do
+  xdotool search --onlyvisible --classname foobar2000.exe >/dev/null 2>&1 && break
+  sleep 0.2
+done
 
 echo "demo: starting $(basename "$installer") (the window is the installer's)"
-wine_run "$installer" >/dev/null 2>&1 &
+$run "$installer" >/dev/null 2>&1 &
 installer_pid=$!
 
 if [ $headless = 1 ]; then
   xid=""
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     xid=$(xdotool search --onlyvisible --classname "$(basename "$installer")" 2>/dev/null | head -n 1 || true)
     [ -n "$xid" ] && break
     sleep 0.1

@@ -24,7 +24,17 @@ packages=(
   googletest
   dpkg-dev util-linux zlib1g-dev
   osslsigncode openssl
+  # The 32-bit installers run under Debian's 32-bit Wine with the CPU
+  # emulated (docs/x32-chain.md); gcc builds the chain's two small shims.
+  wine32:i386 qemu-user-static gcc
 )
+
+# wine32:i386 needs the i386 architecture in dpkg's list.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  need_root
+  dpkg --add-architecture i386
+  force_update=1
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -37,7 +47,7 @@ have_src=0
 grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ 2>/dev/null && have_src=1
 grep -qs '^deb-src ' /etc/apt/sources.list 2>/dev/null && have_src=1
 
-if [ ${#missing[@]} -gt 0 ] || [ $have_src = 0 ]; then
+if [ ${#missing[@]} -gt 0 ] || [ $have_src = 0 ] || [ -n "${force_update:-}" ]; then
   need_root
   if [ $have_src = 0 ]; then
     cat > "$sources_file" <<'SRC'
@@ -126,6 +136,20 @@ if library_stale "$deps/zlib" libz.a "$zlib_flags"; then
   cp "$src"/{zlib.h,zconf.h} "$deps/zlib/include/"
   compile_library "$deps/zlib" libz.a "$zlib_flags" "$src" \
     adler32 compress crc32 deflate inffast inflate inftrees trees uncompr zutil
+fi
+
+# The two small libraries of the 32-bit test chain (docs/x32-chain.md): one
+# preloaded into the emulated 32-bit Wine processes, one into the native
+# wineserver that serves them.
+x32_src="$here/tools/x32"
+x32="$deps/x32"
+mkdir -p "$x32"
+if [ ! -f "$x32/guest_mmap.so" ] || [ "$x32_src/guest_mmap.c" -nt "$x32/guest_mmap.so" ]; then
+  gcc -m32 -O2 -fPIC -fno-stack-protector -nostdlib -shared -Wall -Wextra -Werror \
+    -o "$x32/guest_mmap.so" "$x32_src/guest_mmap.c"
+fi
+if [ ! -f "$x32/server_shift.so" ] || [ "$x32_src/server_shift.c" -nt "$x32/server_shift.so" ]; then
+  gcc -O2 -fPIC -shared -Wall -Wextra -Werror -o "$x32/server_shift.so" "$x32_src/server_shift.c" -ldl
 fi
 
 echo "setup: ready (deps in $deps)"

@@ -1,18 +1,48 @@
 #!/usr/bin/env bash
-# Builds everything with the tests, then runs the whole suite under wine64 in
-# a fresh Wine prefix on a private Xvfb display. The last lines are ctest's
-# summary; the exit code is ctest's.
+# Builds everything with the tests, then runs the whole suite under Wine on
+# private Xvfb displays, in fresh prefixes: the unit tests and the end-to-end
+# suite on the 64-bit twins (wine64), and the end-to-end suite on the shipped
+# 32-bit installers (32-bit Wine under qemu-i386, docs/x32-chain.md) in a
+# 32-bit prefix and beside a 64-bit player. One ctest run counts them all;
+# the last lines are its summary and the exit code is ctest's.
+#   FB2K_X32=0 scripts/test.sh ...   leaves the 32-bit side out (its tests
+#                                    are then reported as not run)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${FB2K_BUILD:-$root/build}"
+x32="${FB2K_X32:-1}"
 
-"$root/scripts/build.sh" --tests --no-demo
+if [ -z "${FB2K_X32_NAMESPACE:-}" ]; then
+  "$root/scripts/build.sh" --tests --no-demo
+  if [ "$x32" = 1 ]; then
+    # The rest runs where the kernel hands Wine's 32-bit loader to qemu.
+    exec "$root/scripts/lib/x32-namespace.sh" "$0" "$@"
+  fi
+fi
 
 # shellcheck source=lib/wine-session.sh
 . "$root/scripts/lib/wine-session.sh"
+# shellcheck source=lib/x32-session.sh
+. "$root/scripts/lib/x32-session.sh"
 trap wine_session_stop EXIT
-echo "starting a fresh Wine prefix and a private display"
+unset FB2K_I686_PREFIX FB2K_I686_DISPLAY FB2K_WOW64
+if [ "$x32" = 1 ]; then
+  x32_chain_env
+  echo "starting fresh Wine prefixes (64-bit with its 32-bit half; 32-bit) and private displays"
+  export FB2K_WOW64=1
+else
+  echo "starting a fresh Wine prefix and a private display (64-bit only)"
+fi
+started=$SECONDS
 wine_session_start "$build/wineprefix" fresh
+echo "  64-bit prefix: $((SECONDS - started)) s"
+if [ "$x32" = 1 ]; then
+  started=$SECONDS
+  # Always a display of its own: its tests run beside the 64-bit ones.
+  FB2K_KEEP_DISPLAY="" x32_prefix_start "$build/wineprefix-i686" fresh
+  echo "  32-bit prefix: $((SECONDS - started)) s"
+  export FB2K_I686_PREFIX=$X32_PREFIX FB2K_I686_DISPLAY=$X32_DISPLAY
+fi
 export FB2K_ROOT=$root FB2K_BUILD=$build
 export FB2K_DIST="${FB2K_DIST:-$root/dist}"
 

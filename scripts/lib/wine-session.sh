@@ -5,6 +5,7 @@
 #   wine_session_start <prefix folder> [fresh]
 #   wine_run <program.exe> [args...]      # wine64, without root's file-access override
 #   wine_session_stop
+# scripts/lib/x32-session.sh adds a 32-bit prefix beside it.
 
 WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver64
@@ -13,6 +14,7 @@ WINESERVER=/usr/lib/wine/wineserver64
 WINE_PRIV=(setpriv --bounding-set=-dac_override,-dac_read_search)
 
 _wine_session_pids=()
+_wine_session_prefixes=()
 
 _free_display() {
   local n
@@ -25,50 +27,74 @@ _free_display() {
   return 1
 }
 
-wine_session_start() {
-  local prefix=$1 fresh=${2:-}
+# Code page 936, quiet Wine, no Mono or Gecko prompts.
+wine_env() {
   export LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+wine_session_start() {
+  local prefix=$1 fresh=${2:-}
+  wine_env
   export WINEPREFIX=$prefix
   if [ "$fresh" = fresh ]; then rm -rf "$prefix"; fi
   mkdir -p "$prefix"
 
   if [ -z "${FB2K_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
-    DISPLAY=$(_free_display) || { echo "no free X display" >&2; return 1; }
-    export DISPLAY
-    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    _wine_session_pids+=($!)
-    local i
-    for i in $(seq 1 100); do
-      xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 && break
-      sleep 0.05
-    done
-    # No window-manager key bindings: keys such as Alt+F4 reach the programs
-    # as they do on Windows.
-    local rc="$prefix.openbox-rc.xml"
-    printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
-      '<openbox_config xmlns="http://openbox.org/3.4/rc"><keyboard/><mouse/></openbox_config>' >"$rc"
-    openbox --sm-disable --config-file "$rc" >/dev/null 2>&1 &
-    _wine_session_pids+=($!)
+    wine_display_start "$prefix" || return 1
+    export DISPLAY=$WINE_DISPLAY
   fi
+  wine_prefix_start "$WINE64"
+}
 
-  "${WINE_PRIV[@]}" "$WINESERVER" -p
-  "${WINE_PRIV[@]}" "$WINE64" wineboot -i >/dev/null 2>&1 || true
+# A private Xvfb display with openbox, stopped by wine_session_stop; its
+# name in WINE_DISPLAY. <prefix> names the window manager's settings file.
+wine_display_start() {
+  local prefix=$1 display
+  display=$(_free_display) || { echo "no free X display" >&2; return 1; }
+  # No screen saver: tests read the screen's pixels at any hour of a long run.
+  Xvfb "$display" -screen 0 1280x1024x24 -s 0 -nolisten tcp >/dev/null 2>&1 &
+  _wine_session_pids+=($!)
+  local i
+  for i in $(seq 1 100); do
+    xdpyinfo -display "$display" >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  # No window-manager key bindings: keys such as Alt+F4 reach the programs
+  # as they do on Windows.
+  local rc="$prefix.openbox-rc.xml"
+  printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+    '<openbox_config xmlns="http://openbox.org/3.4/rc"><keyboard/><mouse/></openbox_config>' >"$rc"
+  DISPLAY=$display openbox --sm-disable --config-file "$rc" >/dev/null 2>&1 &
+  _wine_session_pids+=($!)
+  WINE_DISPLAY=$display
+}
+
+# The persistent wineserver of $WINEPREFIX (with WINE_SERVER_PRELOAD, if set,
+# preloaded into it), the prefix made or updated by <loader>'s wineboot, and
+# the prefix's settings. wine_session_stop ends the wineserver.
+wine_prefix_start() {
+  local loader=$1
+  env ${WINE_SERVER_PRELOAD:+LD_PRELOAD=$WINE_SERVER_PRELOAD} "${WINE_PRIV[@]}" "$WINESERVER" -p
+  _wine_session_prefixes+=("$WINEPREFIX")
+  # Bounded: should the wineserver die under it, the clients would wait for good.
+  timeout 600 "${WINE_PRIV[@]}" "$loader" wineboot -i >/dev/null 2>&1 || true
   # A program that crashes ends at once instead of waiting behind a crash dialog.
-  "${WINE_PRIV[@]}" "$WINE64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
+  "${WINE_PRIV[@]}" "$loader" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
     /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
   # Wine draws the windows' frames itself, close box included, as Windows does.
-  "${WINE_PRIV[@]}" "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f \
+  "${WINE_PRIV[@]}" "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f \
     >/dev/null 2>&1 || true
 }
 
-# A stand-in player program (one source file, shared with the tests).
+# A stand-in player program (one source file, shared with the tests), 64-bit
+# unless the triplet says otherwise.
 build_stand_in_player() {
-  local out=$1 source
+  local out=$1 triplet=${2:-x86_64-w64-mingw32} source
   source="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tests/helpers/fakeplayer.cpp"
   if [ ! -f "$out" ] || [ "$source" -nt "$out" ]; then
     mkdir -p "$(dirname "$out")"
-    x86_64-w64-mingw32-g++-posix -O2 -static -mwindows -o "$out" "$source"
+    "$triplet-g++-posix" -O2 -static -mwindows -o "$out" "$source"
   fi
 }
 
@@ -77,7 +103,11 @@ wine_run() {
 }
 
 wine_session_stop() {
-  "$WINESERVER" -k >/dev/null 2>&1 || true
+  local prefix
+  for prefix in "${_wine_session_prefixes[@]}"; do
+    WINEPREFIX=$prefix "$WINESERVER" -k >/dev/null 2>&1 || true
+  done
+  _wine_session_prefixes=()
   local pid
   for pid in "${_wine_session_pids[@]}"; do
     kill "$pid" >/dev/null 2>&1 || true

@@ -19,7 +19,10 @@
 namespace e2e {
 namespace {
 
-const char* const kWine = "/usr/lib/wine/wine64";
+const char* const kWine64 = "/usr/lib/wine/wine64";
+const char* const kWine32 = "/usr/lib/wine/wine";
+
+std::string selectedTarget = "x86_64";
 
 std::string Env(const char* name) {
   const char* value = getenv(name);
@@ -34,7 +37,7 @@ std::string Env(const char* name) {
 // files behave as on Windows.
 std::vector<std::string> WineCommand(const std::string& exe, const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"setpriv", "--bounding-set=-dac_override,-dac_read_search",
-                                   kWine, exe};
+                                   GetPaths().loader, exe};
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
 }
@@ -95,12 +98,46 @@ Record ParseRecord(const std::string& line) {
 
 }  // namespace
 
+int SelectTarget(const std::string& target) {
+  if (target == "i686") {
+    // scripts/test.sh names the 32-bit prefix and its display.
+    const char* prefix = getenv("FB2K_I686_PREFIX");
+    const char* display = getenv("FB2K_I686_DISPLAY");
+    if (!prefix || !*prefix || !display || !*display) {
+      fprintf(stderr, "e2e: no 32-bit session runs (FB2K_I686_PREFIX); not run\n");
+      return 77;
+    }
+    setenv("WINEPREFIX", prefix, 1);
+    setenv("DISPLAY", display, 1);
+    setenv("WINEARCH", "win32", 1);
+  } else if (target == "wow64") {
+    // The 64-bit prefix, when scripts/test.sh gave it its 32-bit half.
+    const char* wow64 = getenv("FB2K_WOW64");
+    if (!wow64 || strcmp(wow64, "1") != 0) {
+      fprintf(stderr, "e2e: the 64-bit prefix has no 32-bit half (FB2K_WOW64); not run\n");
+      return 77;
+    }
+  } else if (target != "x86_64") {
+    fprintf(stderr, "e2e: unknown target %s (x86_64, i686, wow64)\n", target.c_str());
+    return 2;
+  }
+  selectedTarget = target;
+  return 0;
+}
+
 const Paths& GetPaths() {
   static Paths paths = [] {
     Paths p;
+    p.target = selectedTarget;
+    const bool installers32 = p.target != "x86_64";
+    const bool helpers32 = p.target == "i686";
     p.root = Env("FB2K_ROOT");
-    p.dist = Env("FB2K_DIST") + "/x64";
-    p.helpers = Env("FB2K_BUILD") + "/x86_64/tests/helpers";
+    const std::string build = Env("FB2K_BUILD");
+    p.dist = Env("FB2K_DIST") + (installers32 ? "" : "/x64");
+    p.testDist = build + (installers32 ? "/i686" : "/x86_64") + "/tests/dist";
+    p.helpers = build + (helpers32 ? "/i686" : "/x86_64") + "/tests/helpers";
+    // wine64 hands a 32-bit program to the 32-bit loader itself.
+    p.loader = helpers32 ? kWine32 : kWine64;
     p.prefix = Env("WINEPREFIX");
     p.scratch = p.prefix + "/drive_c/e2e";
     return p;

@@ -1,5 +1,5 @@
 // What the end-to-end tests use to act as a user: start Windows programs under
-// wine64, press keys with xdotool, read windows with probe.exe, and look at
+// Wine, press keys with xdotool, read windows with probe.exe, and look at
 // the files that Wine keeps under the prefix.
 #pragma once
 #include <sys/types.h>
@@ -15,10 +15,24 @@ namespace e2e {
 // One line of probe output: its key=value fields, texts unescaped (UTF-8).
 using Record = std::map<std::string, std::string>;
 
+// What the suite runs, chosen by the driver's --target= (default x86_64):
+//   x86_64  the 64-bit twins (dist/x64) with 64-bit helpers under wine64
+//   i686    the shipped 32-bit installers (dist) with 32-bit helpers, in a
+//           32-bit prefix of their own, under 32-bit Wine with the CPU emulated
+//   wow64   the shipped 32-bit installers with 64-bit helpers (player and
+//           probe) in the 64-bit prefix, as on 64-bit Windows
+// Selects the target and points WINEPREFIX and DISPLAY at its session. 0 when
+// ready; 77 (a skipped test to ctest) when scripts/test.sh did not start that
+// target's session; 2 for an unknown target.
+int SelectTarget(const std::string& target);
+
 struct Paths {
+  std::string target;     // x86_64, i686 or wow64
   std::string root;       // the source tree
-  std::string dist;       // the 64-bit twins: <dist>/<name>-installer.exe
+  std::string dist;       // the installers under test: <dist>/<name>-installer.exe
+  std::string testDist;   // the tests' own schemes: <testDist>/damaged-installer.exe
   std::string helpers;    // probe.exe, fakeplayer.exe
+  std::string loader;     // the Wine loader that starts the programs
   std::string prefix;     // WINEPREFIX
   std::string appData;    // the Wine user's application-data folder
   std::string temp;       // the Wine user's temporary folder
@@ -26,7 +40,7 @@ struct Paths {
 };
 const Paths& GetPaths();
 
-// A Windows program started under wine64. Killed if still running when the
+// A Windows program started under Wine. Killed if still running when the
 // object goes.
 class WineProcess {
  public:

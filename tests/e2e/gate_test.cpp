@@ -50,8 +50,10 @@ class GateTest : public testing::Test {
   std::unique_ptr<InstallerRun> first_, second_;
 };
 
-TEST_F(GateTest, WithoutAPlayerTheRefusalIsShownAndNoWindowEver) {
-  first_ = std::make_unique<InstallerRun>("miravel");
+class RefusalOfEachScheme : public GateTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(RefusalOfEachScheme, WithoutAPlayerTheRefusalIsShownAndNoWindowEver) {
+  first_ = std::make_unique<InstallerRun>(GetParam());
   std::optional<Record> box = BoxWithoutInstallerWindow(0);
   ASSERT_TRUE(box.has_value());
   EXPECT_EQ(box->at("title"), "温馨提示");
@@ -64,6 +66,9 @@ TEST_F(GateTest, WithoutAPlayerTheRefusalIsShownAndNoWindowEver) {
   EXPECT_EQ(*code, 0);
   EXPECT_TRUE(VisibleWindows(kInstallerClass).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Schemes, RefusalOfEachScheme, testing::ValuesIn(kSchemeFolders),
+                         FolderParamName);
 
 TEST_F(GateTest, APlayerNamedInCapitalsCounts) {
   StartPlayer("FooBar2000.EXE");
@@ -136,9 +141,15 @@ TEST_P(SecondInstaller, ShowsItsOwnNameAndEnds) {
 INSTANTIATE_TEST_SUITE_P(
     Schemes, SecondInstaller,
     testing::Values(
-        SecondCase{"SameScheme", "brisko", "brisko",
+        SecondCase{"BriskoTwice", "brisko", "brisko",
                    "您已运行Briskofoobar2000配置安装器，请勿重复运行。", true},
-        SecondCase{"OtherScheme", "brisko", "ostalu",
+        SecondCase{"OstaluTwice", "ostalu", "ostalu",
+                   "您已运行小Ostalu-foobar2000配置安装器，请勿重复运行。", true},
+        SecondCase{"MiravelTwice", "miravel", "miravel",
+                   "您已运行Miravelfoobar2000配置安装器，请勿重复运行。", true},
+        SecondCase{"TaviskTwice", "tavisk", "tavisk",
+                   "您已运行Taviskfoobar2000配置安装器，请勿重复运行。", true},
+        SecondCase{"OstaluBesideBrisko", "brisko", "ostalu",
                    "您已运行小Ostalu-foobar2000配置安装器，请勿重复运行。", false}),
     [](const testing::TestParamInfo<SecondCase>& info) { return std::string(info.param.name); });
 

@@ -207,17 +207,22 @@ TEST_F(InstallTest, WhatDeletingWouldKeepStaysBesideTheNewFiles) {
 }
 
 // Each failure shows one message and leaves the old configuration as it was.
-TEST_F(InstallTest, AReadOnlyNamesakeFailsAndTheOldConfigurationComesBack) {
+class FailureOfEachScheme : public InstallTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(FailureOfEachScheme, AReadOnlyNamesakeFailsAndTheOldConfigurationComesBack) {
   std::string target = PrepareTarget(false);
   chmod((target + "/configuration/Core.cfg").c_str(), 0444);
   TreeState before = ReadTree(target + "/configuration");
   StartPlayer();
-  ExpectOneFailureBox(Install("brisko"));
+  ExpectOneFailureBox(Install(GetParam()));
   EXPECT_EQ(ReadTree(target + "/configuration"), before);
   for (const std::string& name : ListFolder(target)) {
     EXPECT_EQ(name.find(".installer-old"), std::string::npos) << "left behind: " << name;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Schemes, FailureOfEachScheme, testing::ValuesIn(kSchemeFolders),
+                         FolderParamName);
 
 // Payloads spoiled each way that the extraction's own answer does not show:
 // one "抱歉", the old configuration back byte for byte. A payload that no

@@ -1,19 +1,98 @@
 # Registers the end-to-end suite (a native program built by tools/, see
 # tests/e2e/CMakeLists.txt) with this build's ctest: one ctest test per
-# TEST()/TEST_F()/TEST_P() suite found in tests/e2e/*_test.cpp.
+# TEST()/TEST_F()/TEST_P() found in tests/e2e/*_test.cpp, once per target
+# (the driver's --target, tests/e2e/e2e_support.h):
+#   e2e.x86_64.<Suite>.<Test>  every test, on the 64-bit twins
+#   e2e.i686.<Suite>.<Test>    the shipped 32-bit installers in a 32-bit prefix
+#                              (docs/x32-chain.md), the tests listed below
+#   e2e.wow64.<Suite>.<Test>   the shipped 32-bit installers beside a 64-bit
+#                              player, the tests listed below
+# A list entry is <Suite>.<Test>, or <Suite>.<Test>/<Case> for one case of a
+# parameterised test (its own ctest test, named so).
+set(FB2K_E2E_I686_TESTS
+  # The installation in both target cases, for every scheme.
+  EachScheme.ReplacesTheConfigurationAndEndsThePlayer
+  # The refusal without a player and the second installer, for every scheme.
+  RefusalOfEachScheme.WithoutAPlayerTheRefusalIsShownAndNoWindowEver
+  SecondInstaller.ShowsItsOwnNameAndEnds
+  # A failure with the rollback, for every scheme.
+  FailureOfEachScheme.AReadOnlyNamesakeFailsAndTheOldConfigurationComesBack
+  # The window's layout, keys and ways to end, for one scheme.
+  WindowOfEachScheme.ShowsCentredWithTheSchemeAndItsDescriptionFocused/brisko
+  WindowTest.TabMovesThroughTheControlsAndWraps
+  WindowTest.EnterAndTypingInTheDescriptionChangeNothing
+  WindowTest.ModifiedEnterOnAButtonDoesNotClickIt
+  WindowEnding.EndsWithExitCodeZero)
+# A 32-bit installer finds a 64-bit player and replaces its configuration:
+# in the per-user folder, and in the player's own folder, which it learns
+# from the 64-bit player's image path.
+set(FB2K_E2E_WOW64_TESTS
+  EachScheme.ReplacesTheConfigurationAndEndsThePlayer/BriskoPerUserClick
+  EachScheme.ReplacesTheConfigurationAndEndsThePlayer/BriskoPortableAltN)
+# Tests that cannot pass yet, each with the reason; ctest lists them as
+# disabled ("did not run"). None today.
+set(FB2K_E2E_NOT_YET)
+
 set(FB2K_E2E_DRIVER ${FB2K_HOST_TOOLS}/e2e/fb2k_e2e)
+
+# fb2k_add_e2e_test(<target> <Suite.Test> <gtest filter>)
+function(fb2k_add_e2e_test target test filter)
+  set(name e2e.${target}.${test})
+  add_test(NAME ${name} COMMAND ${FB2K_E2E_DRIVER} --target=${target} --gtest_filter=${filter})
+  # The 64-bit and wow64 targets share the 64-bit prefix and its display,
+  # the i686 target has its own: one test at a time on each.
+  set(lock desktop)
+  set(timeout 600)
+  if(target STREQUAL "i686")
+    set(lock desktop-i686)
+    set(timeout 1800)
+  endif()
+  # 77: the target's session was not started (the driver says why).
+  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${lock} TIMEOUT ${timeout}
+                       SKIP_RETURN_CODE 77 LABELS "e2e;${target}")
+  if(NOT target STREQUAL "x86_64")
+    # The emulated runs are the longest: ctest starts them first.
+    set_tests_properties(${name} PROPERTIES COST 1000)
+  endif()
+endfunction()
+
 file(GLOB e2e_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+set(e2e_found "")
+set(e2e_parameterised "")
 foreach(source IN LISTS e2e_sources)
   file(STRINGS ${source} lines REGEX "^(TEST|TEST_F|TEST_P)\\(")
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "^TEST(_F|_P)?\\(([A-Za-z0-9_]+), *([A-Za-z0-9_]+).*" "\\2" suite "${line}")
     string(REGEX REPLACE "^TEST(_F|_P)?\\(([A-Za-z0-9_]+), *([A-Za-z0-9_]+).*" "\\3" test "${line}")
     if(line MATCHES "^TEST_P")
-      set(filter "*${suite}.${test}*")
+      set(filter "*${suite}.${test}/*")
+      list(APPEND e2e_parameterised ${suite}.${test})
     else()
       set(filter "${suite}.${test}")
     endif()
-    add_test(NAME e2e.${suite}.${test} COMMAND ${FB2K_E2E_DRIVER} --gtest_filter=${filter})
-    set_tests_properties(e2e.${suite}.${test} PROPERTIES RESOURCE_LOCK desktop TIMEOUT 600)
+    fb2k_add_e2e_test(x86_64 ${suite}.${test} ${filter})
+    list(APPEND e2e_found ${suite}.${test})
   endforeach()
+endforeach()
+
+foreach(target i686 wow64)
+  string(TOUPPER ${target} upper)
+  foreach(entry IN LISTS FB2K_E2E_${upper}_TESTS)
+    string(REGEX MATCH "^[^/]+" test "${entry}")
+    if(NOT test IN_LIST e2e_found)
+      message(FATAL_ERROR "tests/e2e/register.cmake: ${test} (${target}) is no test of tests/e2e")
+    endif()
+    if(NOT entry STREQUAL test)
+      set(filter "*${entry}")
+    elseif(test IN_LIST e2e_parameterised)
+      set(filter "*${test}/*")
+    else()
+      set(filter "${test}")
+    endif()
+    fb2k_add_e2e_test(${target} ${entry} "${filter}")
+  endforeach()
+endforeach()
+
+foreach(name IN LISTS FB2K_E2E_NOT_YET)
+  set_tests_properties(${name} PROPERTIES DISABLED TRUE)
 endforeach()

@@ -47,7 +47,7 @@ InstallerRun::InstallerRun(const std::string& folder) : process_(InstallerPath(f
 InstallerRun::InstallerRun(ExePath, const std::string& exe) : process_(exe) {}
 
 std::unique_ptr<InstallerRun> InstallerRun::OfTestScheme(const std::string& folder) {
-  std::string exe = GetPaths().helpers + "/../dist/" + folder + "-installer.exe";
+  std::string exe = GetPaths().testDist + "/" + folder + "-installer.exe";
   return std::unique_ptr<InstallerRun>(new InstallerRun(ExePath{}, exe));
 }
 

@@ -1,6 +1,8 @@
 // Building blocks of the end-to-end scenarios: a stand-in player, the
 // profile folders, an installer run, and the schemes' own texts.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +24,12 @@ struct Scheme {
   std::string description;  // UTF-8, CR LF line breaks, as the window shows it
 };
 Scheme LoadScheme(const std::string& folder);
+// The shipped schemes' folders, for the tests that run on each; the cases are
+// named after the folders.
+inline const char* const kSchemeFolders[] = {"brisko", "ostalu", "miravel", "tavisk"};
+inline std::string FolderParamName(const testing::TestParamInfo<const char*>& info) {
+  return info.param;
+}
 std::string InstallerPath(const std::string& folder);
 
 // The stand-in player, started from <folder>/<imageName> (a copy of fakeplayer.exe).
@@ -45,7 +53,7 @@ std::string PerUserFolder();
 class InstallerRun {
  public:
   explicit InstallerRun(const std::string& folder);
-  // An installer of the tests' own schemes (<build>/x86_64/tests/dist).
+  // An installer of the tests' own schemes (<build>/<target>/tests/dist).
   static std::unique_ptr<InstallerRun> OfTestScheme(const std::string& folder);
   // The installer at a Unix path (one that a test wrote with the maker).
   static std::unique_ptr<InstallerRun> OfPath(const std::string& exe);

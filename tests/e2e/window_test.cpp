@@ -136,8 +136,8 @@ TEST_P(WindowOfEachScheme, ShowsCentredWithTheSchemeAndItsDescriptionFocused) {
   EXPECT_EQ(edit[0].at("limit"), "4294967295");
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, WindowOfEachScheme,
-                         testing::Values("brisko", "ostalu", "miravel", "tavisk"));
+INSTANTIATE_TEST_SUITE_P(Schemes, WindowOfEachScheme, testing::ValuesIn(kSchemeFolders),
+                         FolderParamName);
 
 TEST_F(WindowTest, TabMovesThroughTheControlsAndWraps) {
   InstallerRun& run = Start();

@@ -13,6 +13,7 @@
 // --ready PATH    create PATH once the windows exist, so a test can wait for it
 // It runs until it is ended; closing its window ends it with exit code 0.
 #include <windows.h>
+#include <stdlib.h>
 #include <string.h>
 
 namespace {

@@ -1,0 +1,69 @@
+# Sourced after wine-session.sh by the scripts that run the 32-bit installers:
+# Debian's 32-bit Wine with the CPU emulated by qemu-i386 (docs/x32-chain.md).
+# The calling script must run inside scripts/lib/x32-namespace.sh, where the
+# kernel hands Wine's 32-bit loader to qemu.
+#
+#   x32_chain_env                      the emulator's settings, for all later processes
+#   x32_prefix_start <prefix> [fresh]  a 32-bit prefix on a display of its own
+#   x32_run <program.exe> [args...]    32-bit Wine in that prefix
+# wine_session_stop ends it with the rest.
+
+X32_WINE=/usr/lib/wine/wine
+# Where qemu puts the guest's address 0 in its own address space. Fixed, so
+# that the wineserver can find its emulated clients' memory.
+X32_GUEST_BASE=0x10000000000
+
+# Exports the emulator's settings: every emulated process gets the guest base
+# and the mmap library; every wineserver started from here on gets the
+# address shift (which leaves native clients alone).
+x32_chain_env() {
+  local shims
+  shims="${FB2K_DEPS:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/.deps}/x32"
+  if [ ! -f "$shims/guest_mmap.so" ] || [ ! -f "$shims/server_shift.so" ]; then
+    echo "x32: $shims lacks the chain's libraries; run scripts/setup.sh" >&2
+    return 1
+  fi
+  if [ -z "${FB2K_X32_NAMESPACE:-}" ]; then
+    echo "x32: run this inside scripts/lib/x32-namespace.sh" >&2
+    return 1
+  fi
+  # Wine's background processes crash now and then under qemu; no core files
+  # of 100 MB and more in the caller's folder.
+  ulimit -S -c 0
+  export QEMU_GUEST_BASE=$X32_GUEST_BASE
+  export QEMU_SET_ENV="LD_PRELOAD=$shims/guest_mmap.so"
+  export WINE_SERVER_PRELOAD="$shims/server_shift.so"
+}
+
+# Starts a 32-bit prefix, beside a 64-bit session or alone: its own Xvfb
+# display (or $DISPLAY with FB2K_KEEP_DISPLAY set), wineserver and settings.
+# Sets X32_PREFIX and X32_DISPLAY; leaves WINEPREFIX and DISPLAY as they were.
+x32_prefix_start() {
+  local prefix=$1 fresh=${2:-} file
+  wine_env
+  if [ "$fresh" = fresh ]; then rm -rf "$prefix"; fi
+  mkdir -p "$prefix"
+  # The wineserver marks a prefix it starts first as 64-bit, which the
+  # 32-bit loader refuses; marked here first, it stays 32-bit.
+  if [ ! -f "$prefix/system.reg" ]; then
+    for file in system.reg user.reg userdef.reg; do
+      printf 'WINE REGISTRY Version 2\n#arch=win32\n' >"$prefix/$file"
+    done
+  fi
+  if [ -n "${FB2K_KEEP_DISPLAY:-}" ] && [ -n "${DISPLAY:-}" ]; then
+    X32_DISPLAY=$DISPLAY
+  else
+    wine_display_start "$prefix" || return 1
+    X32_DISPLAY=$WINE_DISPLAY
+  fi
+  X32_PREFIX=$prefix
+  (
+    export WINEPREFIX=$prefix DISPLAY=$X32_DISPLAY WINEARCH=win32
+    wine_prefix_start "$X32_WINE"
+  )
+  _wine_session_prefixes+=("$prefix")
+}
+
+x32_run() {
+  WINEPREFIX=$X32_PREFIX DISPLAY=$X32_DISPLAY WINEARCH=win32 "${WINE_PRIV[@]}" "$X32_WINE" "$@"
+}
