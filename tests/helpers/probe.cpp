@@ -201,8 +201,15 @@ std::string StandardIconOf(HWND iconControl) {
   // (on a loaded machine the full suite once saw no match for 3 s): place and
   // pixels are read afresh each time, for up to 10 s. A box that is on the
   // screen matches at the first reading.
+  // A box that another window covers shows that window's pixels: after the
+  // first reading that matches nothing, the box is raised, without taking
+  // the activation, and read again.
   for (int attempt = 0; attempt < 200; ++attempt) {
     if (attempt > 0) Sleep(50);
+    if (attempt == 1) {
+      SetWindowPos(GetAncestor(iconControl, GA_ROOT), HWND_TOP, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     RECT client = {};
     GetClientRect(iconControl, &client);
     POINT origin = {0, 0};
