@@ -36,6 +36,13 @@ fi
 started=$SECONDS
 wine_session_start "$build/wineprefix" fresh
 echo "  64-bit prefix: $((SECONDS - started)) s"
+# A program with a hidden window keeps the prefix's desktop open for the whole
+# run. Without one, the desktop process (explorer.exe) ends whenever no program
+# runs and is started again by the next test program, whose output pipe it then
+# holds: ctest waits for it as well (seen: 20 to 30 s more for each test that
+# ran after the end-to-end tests, and boxes read before they were filled).
+wine_run "$build/x86_64/tests/helpers/fakeplayer.exe" --hidden --class Fb2kDesktopKeeper \
+  --title fb2k-desktop-keeper </dev/null >/dev/null 2>&1 &
 if [ "$x32" = 1 ]; then
   started=$SECONDS
   # Always a display of its own: its tests run beside the 64-bit ones.

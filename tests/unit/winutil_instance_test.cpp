@@ -63,11 +63,13 @@ HWND WindowOfClass(DWORD processId, const char* className) {
   return search.found;
 }
 
+// The guard's box may be slow to answer on a loaded machine; it is not hung,
+// so the reads wait for it rather than give up at once.
 std::wstring WideText(HWND window) {
   wchar_t text[512] = {};
   DWORD_PTR copied = 0;
-  SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                      5000, &copied);
+  SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                      10000, &copied);
   return text;
 }
 
@@ -96,7 +98,7 @@ bool ReadAndCloseMessageBox(DWORD processId, MessageBoxSeen* seen) {
   for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) continue;
     DWORD_PTR icon = 0;
-    SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 5000, &icon);
+    SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_NORMAL, 10000, &icon);
     if (icon) seen->hasIcon = true;
   }
   PostMessageW(box, WM_COMMAND, IDOK, 0);
