@@ -81,13 +81,25 @@ class InstallTest : public testing::Test {
                ? std::make_unique<InstallerRun>(folder)
                : InstallerRun::OfTestScheme(folder);
     EXPECT_TRUE(run_->WaitForWindow());
-    run_->Activate();
-    switch (trigger) {
-      case Trigger::Click: run_->Click(kIdInstall); break;
-      case Trigger::Enter: PressKeys("Tab Return"); break;
-      case Trigger::Space: PressKeys("Tab space"); break;
-      case Trigger::AltN: PressKeys("alt+n"); break;
-    }
+    auto press = [&] {
+      run_->Activate();
+      switch (trigger) {
+        case Trigger::Click: run_->Click(kIdInstall); break;
+        case Trigger::Enter: PressKeys("Tab Return"); break;
+        case Trigger::Space: PressKeys("Tab space"); break;
+        case Trigger::AltN: PressKeys("alt+n"); break;
+      }
+    };
+    press();
+    // The first window of a cold, emulated 32-bit start has once let the
+    // first press go by: no box, the player untouched, the focus where it
+    // started. Only then is Install pressed once more.
+    bool started = WaitUntil(
+        [&] {
+          return !MessageBoxes().empty() || !run_->Running() || (player_ && !player_->Running());
+        },
+        20000, 200);
+    if (!started && run_->FocusedId() == kIdDescription) press();
     std::vector<Record> boxes = AnswerMessageBoxes(*run_);
     std::optional<int> code = run_->WaitExit();
     EXPECT_TRUE(code.has_value()) << "the installer did not end";
