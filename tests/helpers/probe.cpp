@@ -377,43 +377,19 @@ void InkRows(const DWORD* pixels, int width, int height, int* top, int* rows) {
   *rows = first < 0 ? 0 : last - first + 1;
 }
 
-// A memory bitmap to read pixels from.
-struct Canvas {
-  Canvas(int w, int h) : width(w), height(h) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    dc = CreateCompatibleDC(nullptr);
-    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&pixels), nullptr, 0);
-    old = SelectObject(dc, bitmap);
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  int width, height;
-  HDC dc;
-  HBITMAP bitmap;
-  HGDIOBJ old;
-  DWORD* pixels = nullptr;
-};
-
 // The ink of the text that a control shows on screen, inside its borders.
 int Ink(HWND control) {
   RECT rect = {};
   GetWindowRect(control, &rect);
   int inset = 6;
-  Canvas canvas(rect.right - rect.left - 2 * inset, rect.bottom - rect.top - 2 * inset);
-  HDC screen = GetDC(nullptr);
-  BitBlt(canvas.dc, 0, 0, canvas.width, canvas.height, screen, rect.left + inset, rect.top + inset, SRCCOPY);
-  ReleaseDC(nullptr, screen);
-  GdiFlush();
+  int width = rect.right - rect.left - 2 * inset, height = rect.bottom - rect.top - 2 * inset;
+  std::vector<DWORD> shot = Pixels(width, height, [&](HDC dc) {
+    HDC screen = GetDC(nullptr);
+    BitBlt(dc, 0, 0, width, height, screen, rect.left + inset, rect.top + inset, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+  });
   int top = 0, rows = 0;
-  InkRows(canvas.pixels, canvas.width, canvas.height, &top, &rows);
+  if (!shot.empty()) InkRows(shot.data(), width, height, &top, &rows);
   std::string line;
   Field(line, "inkrows", rows);
   Emit(line);
@@ -430,21 +406,22 @@ int TextInk(int height, const std::wstring& text) {
   description.lfCharSet = DEFAULT_CHARSET;
   description.lfQuality = PROOF_QUALITY;
   HFONT font = CreateFontIndirectW(&description);
-  Canvas canvas(height * 20, height * 3);
-  PatBlt(canvas.dc, 0, 0, canvas.width, canvas.height, WHITENESS);
-  HGDIOBJ old = SelectObject(canvas.dc, font);
+  int width = height * 20, canvasHeight = height * 3;
   TEXTMETRICW metrics = {};
-  GetTextMetricsW(canvas.dc, &metrics);
-  SetTextColor(canvas.dc, RGB(0, 0, 0));
-  SetBkMode(canvas.dc, TRANSPARENT);
-  RECT all = {0, 0, canvas.width, canvas.height};
-  std::wstring copy = text;
-  DrawTextW(canvas.dc, &copy[0], -1, &all, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
-  GdiFlush();
-  SelectObject(canvas.dc, old);
+  std::vector<DWORD> drawn = Pixels(width, canvasHeight, [&](HDC dc) {
+    PatBlt(dc, 0, 0, width, canvasHeight, WHITENESS);
+    HGDIOBJ old = SelectObject(dc, font);
+    GetTextMetricsW(dc, &metrics);
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+    RECT all = {0, 0, width, canvasHeight};
+    std::wstring copy = text;
+    DrawTextW(dc, &copy[0], -1, &all, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    SelectObject(dc, old);
+  });
   DeleteObject(font);
   int top = 0, rows = 0;
-  InkRows(canvas.pixels, canvas.width, canvas.height, &top, &rows);
+  if (!drawn.empty()) InkRows(drawn.data(), width, canvasHeight, &top, &rows);
   std::string line;
   Field(line, "lineheight", metrics.tmHeight);
   Field(line, "inkrows", rows);
