@@ -2,6 +2,8 @@
 
 #include <tlhelp32.h>
 
+#include <cstdio>
+
 ChildProcesses::~ChildProcesses() {
   for (HANDLE process : handles_) {
     if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
@@ -29,14 +31,28 @@ HANDLE ChildProcesses::Launch(const std::string& exe, std::string commandLine, c
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder, &startup,
-                      &process)) {
+  if (!CreateProcessRetryingSetup(exe.c_str(), commandLine, FALSE, 0, folder, &startup, &process)) {
     return nullptr;
   }
   CloseHandle(process.hThread);
   handles_.push_back(process.hProcess);
   if (id) *id = process.dwProcessId;
   return process.hProcess;
+}
+
+BOOL CreateProcessRetryingSetup(const char* exe, std::string& commandLine, BOOL inheritHandles, DWORD flags,
+                                const char* folder, STARTUPINFOA* startup, PROCESS_INFORMATION* process) {
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessA(exe, &commandLine[0], nullptr, nullptr, inheritHandles, flags, nullptr, folder, startup,
+                       process)) {
+      return TRUE;
+    }
+    DWORD error = GetLastError();
+    if (error != ERROR_INTERNAL_ERROR || attempt == 3) return FALSE;
+    fprintf(stderr, "note: %s died while being set up; starting it again\n", exe);
+    Sleep(200);
+    SetLastError(error);
+  }
 }
 
 std::vector<DWORD> ProcessesNamed(const std::string& name) {

@@ -29,6 +29,13 @@ class ChildProcesses {
   std::vector<HANDLE> handles_;
 };
 
+// CreateProcessA, tried again (up to three times in all) when it fails with
+// ERROR_INTERNAL_ERROR. Wine answers that when the new process died while it
+// was being set up, before its first instruction of its own ran; it happens
+// now and then when many processes start at once on a loaded machine.
+BOOL CreateProcessRetryingSetup(const char* exe, std::string& commandLine, BOOL inheritHandles, DWORD flags,
+                                const char* folder, STARTUPINFOA* startup, PROCESS_INFORMATION* process);
+
 // The ids of the processes whose image name is `name` (compared without
 // regard to ASCII case).
 std::vector<DWORD> ProcessesNamed(const std::string& name);

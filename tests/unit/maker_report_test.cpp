@@ -9,6 +9,7 @@
 
 #include "maker_support.h"
 #include "support/files.h"
+#include "support/processes.h"
 #include "support/scratch.h"
 
 namespace {
@@ -44,8 +45,8 @@ Box RunWithoutConsole(const std::string& arguments, DWORD* exitCode) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(MakerTwin().c_str(), &line[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
-                      &startup, &process)) {
+  if (!CreateProcessRetryingSetup(MakerTwin().c_str(), line, FALSE, DETACHED_PROCESS, nullptr, &startup,
+                                  &process)) {
     ADD_FAILURE() << "cannot start the maker (error " << GetLastError() << ")";
     return box;
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/files.h"
+#include "support/processes.h"
 #include "support/scratch.h"
 #include "test_paths.h"
 
@@ -85,7 +86,7 @@ MakerRun RunMaker(const std::vector<std::string>& arguments, const std::string& 
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process = {};
-  if (CreateProcessA(maker.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+  if (CreateProcessRetryingSetup(maker.c_str(), line, TRUE, 0, nullptr, &startup, &process)) {
     if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) {
       ADD_FAILURE() << "the maker did not end";
       TerminateProcess(process.hProcess, 99);
