@@ -7,6 +7,35 @@
 
 #include "e2e_support.h"
 
+namespace {
+
+// At a test's first failure, what the desktop looked like: most failures of
+// this suite are a key or a click that went somewhere else, and by the time
+// anyone reads the log the windows are gone.
+class DesktopStateOnFailure : public testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const testing::TestInfo&) override { reported_ = false; }
+  void OnTestPartResult(const testing::TestPartResult& result) override {
+    if (!result.failed() || reported_) return;
+    reported_ = true;
+    std::string text = "desktop at the failure:\n";
+    text += e2e::ProbeText({"windows"});
+    text += e2e::ProbeText({"input"});
+    std::string out;
+    for (const char* query : {"getwindowfocus", "getactivewindow"}) {
+      e2e::RunCommand({"xdotool", query, "getwindowname"}, &out);
+      text += std::string("X ") + query + ": " + out;
+      if (out.empty() || out.back() != '\n') text += "\n";
+    }
+    std::fputs(text.c_str(), stdout);
+  }
+
+ private:
+  bool reported_ = false;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   std::string target = "x86_64";
@@ -19,6 +48,7 @@ int main(int argc, char** argv) {
     }
   }
   if (int code = e2e::SelectTarget(target)) return code;
+  testing::UnitTest::GetInstance()->listeners().Append(new DesktopStateOnFailure);
   const e2e::Paths& paths = e2e::GetPaths();
   std::printf("e2e target %s: %s/*-installer.exe, helpers from %s, under %s\n", target.c_str(),
               paths.dist.c_str(), paths.helpers.c_str(), paths.loader.c_str());

@@ -218,9 +218,14 @@ int RunCommand(const std::vector<std::string>& argv, std::string* out) {
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-std::vector<Record> Probe(const std::vector<std::string>& args) {
+std::string ProbeText(const std::vector<std::string>& args) {
   std::string out;
   RunCommand(WineCommand(GetPaths().helpers + "/probe.exe", args), &out);
+  return out;
+}
+
+std::vector<Record> Probe(const std::vector<std::string>& args) {
+  std::string out = ProbeText(args);
   std::vector<Record> records;
   std::istringstream lines(out);
   std::string line;

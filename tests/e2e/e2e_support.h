@@ -61,8 +61,9 @@ class WineProcess {
 
 // Runs a command to its end; returns its exit status and standard output.
 int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr);
-// Runs probe.exe with the arguments; its records.
+// Runs probe.exe with the arguments; its records, or its output as printed.
 std::vector<Record> Probe(const std::vector<std::string>& args);
+std::string ProbeText(const std::vector<std::string>& args);
 // Polls until the predicate holds or the time is up; the last answer.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs, int stepMs = 100);
 

@@ -10,6 +10,8 @@
 //   probe focus HWND             focus and activation of the window's thread
 //   probe edit HWND              an edit control's text, selection, first visible line
 //   probe dpi                    the screen's DPI (LOGPIXELSY)
+//   probe input                  the foreground window, the window under the pointer, the
+//                                capture, and the modifier keys held (held=shift+alt, ...)
 //   probe ink HWND               inkrows=: how many pixel rows the text shown in a
 //                                control spans on screen (dark pixels inside its border)
 //   probe textink HEIGHT TEXT    lineheight= and inkrows= of TEXT drawn in the window's
@@ -359,6 +361,29 @@ int Dpi() {
   return 0;
 }
 
+// The desktop's input state as this prefix sees it: the foreground window,
+// the window under the mouse, and which modifier keys count as held.
+int Input() {
+  POINT cursor = {};
+  GetCursorPos(&cursor);
+  std::string line;
+  Field(line, "foreground", HandleText(GetForegroundWindow()));
+  Field(line, "underpointer", HandleText(WindowFromPoint(cursor)));
+  Field(line, "pointer", std::to_string(cursor.x) + "," + std::to_string(cursor.y));
+  Field(line, "capture", HandleText(GetCapture()));
+  const struct {
+    const char* name;
+    int key;
+  } modifiers[] = {{"shift", VK_SHIFT}, {"ctrl", VK_CONTROL}, {"alt", VK_MENU}, {"win", VK_LWIN}};
+  std::string held;
+  for (const auto& m : modifiers) {
+    if (GetAsyncKeyState(m.key) & 0x8000) held += std::string(held.empty() ? "" : "+") + m.name;
+  }
+  Field(line, "held", held);
+  Emit(line);
+  return 0;
+}
+
 // The rows of a 32-bit top-down bitmap that hold dark pixels (text ink):
 // the first one and how many from it to the last one.
 void InkRows(const DWORD* pixels, int width, int height, int* top, int* rows) {
@@ -530,6 +555,7 @@ int main() {
   else if (!strcmp(command, "focus") && argc > 2) result = Focus(ParseHandle(argv[2]));
   else if (!strcmp(command, "edit") && argc > 2) result = Edit(ParseHandle(argv[2]));
   else if (!strcmp(command, "dpi")) result = Dpi();
+  else if (!strcmp(command, "input")) result = Input();
   else if (!strcmp(command, "ink") && argc > 2) result = Ink(ParseHandle(argv[2]));
   else if (!strcmp(command, "textink") && argc > 3) result = TextInk(atoi(argv[2]), Wide(argv[3]));
   else if (!strcmp(command, "closebox") && argc > 2) result = CloseBox(ParseHandle(argv[2]));
