@@ -41,7 +41,7 @@ class GateTest : public testing::Test {
           if (installers > allowedWindows) windowSeen = true;
           return box.has_value();
         },
-        kStartTimeoutMs, 100);
+        StartTimeoutMs(), 100);
     EXPECT_FALSE(windowSeen) << "an installer window was shown before the message";
     return box;
   }
@@ -82,7 +82,7 @@ TEST_F(GateTest, OnlyTheExactImageNameCounts) {
     SCOPED_TRACE(name);
     StartPlayer(name);
     first_ = std::make_unique<InstallerRun>("brisko");
-    std::optional<Record> box = WaitForMessageBox(kStartTimeoutMs);
+    std::optional<Record> box = WaitForMessageBox(StartTimeoutMs());
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->at("text"), kRefusal);
     EXPECT_EQ(box->at("icon"), "information");
@@ -159,7 +159,7 @@ TEST_F(GateTest, TwoInstallersStartedTogetherLetExactlyOneThrough) {
     SCOPED_TRACE(round);
     first_ = std::make_unique<InstallerRun>("brisko");
     second_ = std::make_unique<InstallerRun>("tavisk");
-    std::optional<Record> box = WaitForMessageBox(kStartTimeoutMs);
+    std::optional<Record> box = WaitForMessageBox(StartTimeoutMs());
     ASSERT_TRUE(box.has_value()) << "both installers passed the guard";
     EXPECT_EQ(box->at("title"), "友情提醒:");
     EXPECT_EQ(box->at("icon"), "none");

@@ -503,11 +503,11 @@ TEST_F(InstallTest, AnUnwritableFolderIsHandedToOneElevatedCopy) {
           }
           return box || ProcessesWith("tavisk-installer.exe").empty();
         },
-        kStartTimeoutMs, 150);
+        StartTimeoutMs(), 150);
     if (!box) break;
     boxes.push_back(*box);
     PressOk(*box);
-    WaitUntil([&] { return MessageBoxes().empty(); }, kStartTimeoutMs, 100);
+    WaitUntil([&] { return MessageBoxes().empty(); }, StartTimeoutMs(), 100);
   }
   ExpectOneFailureBox(boxes);
   EXPECT_TRUE(WaitUntil([] { return ProcessesWith("tavisk-installer.exe").empty(); }, 20000))

@@ -18,12 +18,12 @@ TEST(ProbeTest, NamesTheStandardIconOfEachBox) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     WineProcess box(GetPaths().helpers + "/probe.exe", {"box", c.flags});
-    std::optional<Record> shown = WaitForMessageBox(kStartTimeoutMs);
+    std::optional<Record> shown = WaitForMessageBox(StartTimeoutMs());
     ASSERT_TRUE(shown.has_value());
     EXPECT_EQ(shown->at("title"), "probe");
     EXPECT_EQ(shown->at("icon"), c.icon);
     PressOk(*shown);
-    EXPECT_EQ(box.WaitExit(kExitTimeoutMs), 0);
+    EXPECT_EQ(box.WaitExit(ExitTimeoutMs()), 0);
   }
 }
 

@@ -37,8 +37,15 @@ Player::Player(const std::string& folder, const std::string& imageName,
   std::vector<std::string> all = {"--title", "foobar2000", "--ready", WindowsPath(ready)};
   all.insert(all.end(), args.begin(), args.end());
   process_ = std::make_unique<WineProcess>(exe, all);
-  WaitUntil([&] { return PathExists(ready) || !process_->Running(); }, kStartTimeoutMs);
+  WaitUntil([&] { return PathExists(ready) || !process_->Running(); }, StartTimeoutMs());
 }
+
+namespace {
+int EmulatedFactor() { return GetPaths().target == "x86_64" ? 1 : 4; }
+}  // namespace
+
+int StartTimeoutMs() { return 30000 * EmulatedFactor(); }
+int ExitTimeoutMs() { return 20000 * EmulatedFactor(); }
 
 std::string PerUserFolder() { return GetPaths().appData + "/foobar2000"; }
 
@@ -88,7 +95,7 @@ std::vector<Record> AnswerMessageBoxes(InstallerRun& run, int maxBoxes) {
           }
           return !run.Running();
         },
-        kStartTimeoutMs, 150);
+        StartTimeoutMs(), 150);
     if (!came || !box) break;
     seen.push_back(*box);
     PressOk(*box);
@@ -100,7 +107,7 @@ std::vector<Record> AnswerMessageBoxes(InstallerRun& run, int maxBoxes) {
           }
           return true;
         },
-        kStartTimeoutMs, 100);
+        StartTimeoutMs(), 100);
   }
   return seen;
 }
@@ -128,7 +135,7 @@ bool InstallerRun::WaitForWindow() {
         window_ = windows[0];
         return true;
       },
-      kStartTimeoutMs, 150);
+      StartTimeoutMs(), 150);
   return shown && !window_.empty();
 }
 

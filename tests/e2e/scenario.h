@@ -14,8 +14,12 @@ namespace e2e {
 
 constexpr char kInstallerClass[] = "Fb2kConfigInstaller";
 constexpr char kPlayerClass[] = "Fb2kFakePlayer";
-constexpr int kStartTimeoutMs = 30000;
-constexpr int kExitTimeoutMs = 20000;
+// How long to wait for a program to show something or to end. Every wait
+// ends as soon as the program answers; these bound only a failing one. Where
+// the installer runs emulated (i686, wow64) they are four times as long: the
+// first 32-bit window of a cold prefix once took 37 s beside another test.
+int StartTimeoutMs();
+int ExitTimeoutMs();
 
 // A scheme as its folder in variants/ describes it.
 struct Scheme {
@@ -64,7 +68,7 @@ class InstallerRun {
   Record Focus();
   // The control id that has the focus (0 when none of ours).
   int FocusedId();
-  std::optional<int> WaitExit(int timeoutMs = kExitTimeoutMs) { return process_.WaitExit(timeoutMs); }
+  std::optional<int> WaitExit(int timeoutMs = ExitTimeoutMs()) { return process_.WaitExit(timeoutMs); }
   bool Running() { return process_.Running(); }
   // Makes the window the X server's active one, so that keys reach it.
   void Activate();
