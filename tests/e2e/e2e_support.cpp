@@ -266,9 +266,9 @@ void PressKeys(const std::string& keys) {
   SleepMs(150);
 }
 
-void ClickAt(int x, int y) {
+void ClickAt(int x, int y, int clicks) {
   RunCommand({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
-  RunCommand({"xdotool", "click", "1"});
+  RunCommand({"xdotool", "click", "--repeat", std::to_string(clicks), "--delay", "80", "1"});
 }
 
 std::vector<Record> VisibleWindows(const std::string& className) {

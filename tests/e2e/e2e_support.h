@@ -69,7 +69,8 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs, int stepMs = 10
 
 // Keys as a user presses them, to the focused X window (xdotool key syntax).
 void PressKeys(const std::string& keys);
-void ClickAt(int x, int y);
+// clicks: 2 is a double click.
+void ClickAt(int x, int y, int clicks = 1);
 
 // Visible top-level windows of a class (Win32 class name).
 std::vector<Record> VisibleWindows(const std::string& className);

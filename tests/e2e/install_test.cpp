@@ -26,7 +26,7 @@ const char kNotice[] =
 const char kFailure[] =
     "热键安装失败，请联系开发者解决，对此错误为您带来的困惑，在此真心的像您表示歉意。";
 
-enum class Trigger { Click, Enter, Space, AltN };
+enum class Trigger { Click, DoubleClick, Enter, Space, AltN };
 
 // The time that payload.list gives every entry of the scheme's archive.
 std::string PayloadTime(const std::string& folder) {
@@ -85,6 +85,7 @@ class InstallTest : public testing::Test {
       run_->Activate();
       switch (trigger) {
         case Trigger::Click: run_->Click(kIdInstall); break;
+        case Trigger::DoubleClick: run_->Click(kIdInstall, 2); break;
         case Trigger::Enter: PressKeys("Tab Return"); break;
         case Trigger::Space: PressKeys("Tab space"); break;
         case Trigger::AltN: PressKeys("alt+n"); break;
@@ -417,6 +418,15 @@ TEST_F(InstallTest, OnlyTheRealPlayerIsEnded) {
   EXPECT_TRUE(player_->WaitExit(5000).has_value());
   EXPECT_TRUE(others_[0]->Running()) << "an unrelated program was ended";
   ExpectInstalled(target, "miravel");
+}
+
+// The second click of a double click arrives while the first one's install
+// runs; it must not start another one under the first one's messages.
+TEST_F(InstallTest, ADoubleClickInstallsOnce) {
+  std::string target = PrepareTarget(false);
+  StartPlayer();
+  ExpectSuccessBoxes(Install("brisko", Trigger::DoubleClick), "Brisko");
+  ExpectInstalled(target, "brisko");
 }
 
 TEST_F(InstallTest, APlayerHoldingItsFilesIsWaitedFor) {

@@ -73,7 +73,7 @@ class InstallerRun {
   // Makes the window the X server's active one, so that keys reach it.
   void Activate();
   // Clicks a control of the window with the mouse, at its centre.
-  void Click(int controlId);
+  void Click(int controlId, int clicks = 1);
   // The window's top-level record now (empty when it is gone or hidden).
   Record Refresh();
   pid_t Pid() const { return process_.Pid(); }
