@@ -74,17 +74,59 @@ wine_display_start() {
 # preloaded into it), the prefix made or updated by <loader>'s wineboot, and
 # the prefix's settings. wine_session_stop ends the wineserver.
 wine_prefix_start() {
-  local loader=$1
-  env ${WINE_SERVER_PRELOAD:+LD_PRELOAD=$WINE_SERVER_PRELOAD} "${WINE_PRIV[@]}" "$WINESERVER" -p
+  local loader=$1 attempt boot
   _wine_session_prefixes+=("$WINEPREFIX")
-  # Bounded: should the wineserver die under it, the clients would wait for good.
-  timeout 600 "${WINE_PRIV[@]}" "$loader" wineboot -i >/dev/null 2>&1 || true
+  # Under the emulated 32-bit chain the wineserver has died while wineboot
+  # made the prefix (docs/x32-chain.md); its clients then wait for good. The
+  # server is watched, and a prefix whose server died is made again, at most
+  # three times in all.
+  for attempt in 1 2 3; do
+    env ${WINE_SERVER_PRELOAD:+LD_PRELOAD=$WINE_SERVER_PRELOAD} "${WINE_PRIV[@]}" "$WINESERVER" -p
+    timeout 600 "${WINE_PRIV[@]}" "$loader" wineboot -i >/dev/null 2>&1 &
+    boot=$!
+    while kill -0 "$boot" 2>/dev/null && _wine_server_alive "$WINEPREFIX"; do
+      sleep 1
+    done
+    if _wine_server_alive "$WINEPREFIX"; then
+      wait "$boot" || true
+      break
+    fi
+    echo "the wineserver of $WINEPREFIX died while wineboot ran (attempt $attempt of 3)" >&2
+    _wine_prefix_processes_kill "$WINEPREFIX"
+    wait "$boot" 2>/dev/null || true
+  done
   # A program that crashes ends at once instead of waiting behind a crash dialog.
   "${WINE_PRIV[@]}" "$loader" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
     /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
   # Wine draws the windows' frames itself, close box included, as Windows does.
   "${WINE_PRIV[@]}" "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f \
     >/dev/null 2>&1 || true
+}
+
+# Whether a wineserver of <prefix> runs (each inherits WINEPREFIX from
+# whoever started it).
+_wine_server_alive() {
+  local prefix=$1 pid
+  for pid in $(pgrep -x wineserver64 || true); do
+    if [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" != Z ] &&
+      tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix"; then
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Ends every process of <prefix> (wineboot, its services, a dead server's
+# clients, which would otherwise wait for it for good).
+_wine_prefix_processes_kill() {
+  local prefix=$1 pid exe
+  for pid in $(pgrep -f 'wine|qemu-i386' || true); do
+    exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
+    case "${exe##*/}" in wine* | qemu-i386*) ;; *) continue ;; esac
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix"; then
+      kill -9 "$pid" 2>/dev/null || true
+    fi
+  done
 }
 
 # A stand-in player program (one source file, shared with the tests), 64-bit
