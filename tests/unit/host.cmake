@@ -13,5 +13,4 @@ fb2k_add_gtest(host_files_test
 fb2k_add_gtest(host_services_test
   SOURCES ${host_dir}/dialog_test.cpp ${host_dir}/folders_test.cpp ${host_dir}/messages_test.cpp
           ${host_dir}/process_test.cpp ${host_dir}/program_test.cpp
-  LIBS fb2k_host
-  DESKTOP)
+  LIBS fb2k_host)

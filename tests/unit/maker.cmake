@@ -28,13 +28,13 @@ configure_file(${CMAKE_CURRENT_BINARY_DIR}/generated/maker_test_paths.h.new
                ${CMAKE_CURRENT_BINARY_DIR}/generated/maker_test_paths.h COPYONLY)
 
 # Runs of the maker and what they write; its message boxes in a test of their
-# own, as they need the desktop.
+# own.
 fb2k_add_gtest(maker_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/maker_test.cpp ${CMAKE_CURRENT_LIST_DIR}/maker_support.cpp
   LIBS fb2k_maker)
 fb2k_add_gtest(maker_report_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/maker_report_test.cpp ${CMAKE_CURRENT_LIST_DIR}/maker_support.cpp
-  LIBS fb2k_maker DESKTOP)
+  LIBS fb2k_maker)
 foreach(test maker_test maker_report_test)
   target_include_directories(${test} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
   add_dependencies(${test} maker_test_versions scheme-maker)
