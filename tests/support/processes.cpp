@@ -51,7 +51,6 @@ BOOL CreateProcessRetryingSetup(const char* exe, std::string& commandLine, BOOL 
     if (error != ERROR_INTERNAL_ERROR || attempt == 3) return FALSE;
     fprintf(stderr, "note: %s died while being set up; starting it again\n", exe);
     Sleep(200);
-    SetLastError(error);
   }
 }
 

@@ -30,9 +30,9 @@ class ChildProcesses {
 };
 
 // CreateProcessA, tried again (up to three times in all) when it fails with
-// ERROR_INTERNAL_ERROR. Wine answers that when the new process died while it
-// was being set up, before its first instruction of its own ran; it happens
-// now and then when many processes start at once on a loaded machine.
+// ERROR_INTERNAL_ERROR. Wine answers that when the new process ended while it
+// was being set up, before any code of the program ran (seen once, with
+// eight processes started at once).
 BOOL CreateProcessRetryingSetup(const char* exe, std::string& commandLine, BOOL inheritHandles, DWORD flags,
                                 const char* folder, STARTUPINFOA* startup, PROCESS_INFORMATION* process);
 
