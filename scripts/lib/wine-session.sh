@@ -74,26 +74,34 @@ wine_display_start() {
 # preloaded into it), the prefix made or updated by <loader>'s wineboot, and
 # the prefix's settings. wine_session_stop ends the wineserver.
 wine_prefix_start() {
-  local loader=$1 attempt boot
+  local loader=$1 attempt boot limit=${FB2K_WINEBOOT_LIMIT:-300}
   _wine_session_prefixes+=("$WINEPREFIX")
-  # Under the emulated 32-bit chain the wineserver has died while wineboot
-  # made the prefix (docs/x32-chain.md); its clients then wait for good. The
-  # server is watched, and a prefix whose server died is made again, at most
-  # three times in all.
+  # Under the emulated 32-bit chain wineboot has failed to make the prefix in
+  # two ways (docs/x32-chain.md): the wineserver died under it, or one of its
+  # setup programs hung and wineboot gave up with the prefix half made. In
+  # both the prefix's programs then wait for good. So the server is watched
+  # while wineboot runs, no setup program of it may be left when it ends, and
+  # a prefix that failed is made again from nothing (a second wineboot takes
+  # the half-made one for finished), at most three times in all.
   for attempt in 1 2 3; do
     env ${WINE_SERVER_PRELOAD:+LD_PRELOAD=$WINE_SERVER_PRELOAD} "${WINE_PRIV[@]}" "$WINESERVER" -p
-    timeout 600 "${WINE_PRIV[@]}" "$loader" wineboot -i >/dev/null 2>&1 &
+    timeout "$limit" "${WINE_PRIV[@]}" "$loader" wineboot -i >/dev/null 2>&1 &
     boot=$!
     while kill -0 "$boot" 2>/dev/null && _wine_server_alive "$WINEPREFIX"; do
       sleep 1
     done
     if _wine_server_alive "$WINEPREFIX"; then
       wait "$boot" || true
-      break
+      if ! _wine_prefix_processes_match "$WINEPREFIX" 'wineboot|rundll32'; then
+        break
+      fi
+      echo "wineboot left $WINEPREFIX half made (attempt $attempt of 3)" >&2
+    else
+      echo "the wineserver of $WINEPREFIX died while wineboot ran (attempt $attempt of 3)" >&2
     fi
-    echo "the wineserver of $WINEPREFIX died while wineboot ran (attempt $attempt of 3)" >&2
     _wine_prefix_processes_kill "$WINEPREFIX"
     wait "$boot" 2>/dev/null || true
+    _wine_prefix_reset "$WINEPREFIX"
   done
   # A program that crashes ends at once instead of waiting behind a crash dialog.
   "${WINE_PRIV[@]}" "$loader" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
@@ -116,17 +124,45 @@ _wine_server_alive() {
   return 1
 }
 
-# Ends every process of <prefix> (wineboot, its services, a dead server's
-# clients, which would otherwise wait for it for good).
-_wine_prefix_processes_kill() {
-  local prefix=$1 pid exe
+# The ids of the Wine processes of <prefix> (wine or qemu-i386 running it)
+# whose command line matches the extended regular expression <pattern>.
+_wine_prefix_processes() {
+  local prefix=$1 pattern=$2 pid exe
   for pid in $(pgrep -f 'wine|qemu-i386' || true); do
     exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
     case "${exe##*/}" in wine* | qemu-i386*) ;; *) continue ;; esac
+    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qE "$pattern" || continue
     if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix"; then
-      kill -9 "$pid" 2>/dev/null || true
+      echo "$pid"
     fi
   done
+}
+
+_wine_prefix_processes_match() {
+  [ -n "$(_wine_prefix_processes "$1" "$2")" ]
+}
+
+# Ends every process of <prefix>, its wineserver included (wineboot, its
+# services, a dead server's clients, which would otherwise wait for good).
+_wine_prefix_processes_kill() {
+  local pid
+  for pid in $(_wine_prefix_processes "$1" '.'); do
+    kill -9 "$pid" 2>/dev/null || true
+  done
+}
+
+# Empties <prefix> for a new start, keeping only the architecture its
+# registry files were marked with.
+_wine_prefix_reset() {
+  local prefix=$1 arch file
+  arch=$(grep -m1 '^#arch=' "$prefix/system.reg" 2>/dev/null || true)
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+  if [ -n "$arch" ]; then
+    for file in system.reg user.reg userdef.reg; do
+      printf 'WINE REGISTRY Version 2\n%s\n' "$arch" >"$prefix/$file"
+    done
+  fi
 }
 
 # A stand-in player program (one source file, shared with the tests), 64-bit
