@@ -27,6 +27,7 @@ Text ImageNameOf(DWORD processId) {
   return name;
 }
 
+// The first process of the name in this session.
 DWORD FirstProcessNamed(const char* name) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return 0;
@@ -35,7 +36,7 @@ DWORD FirstProcessNamed(const char* name) {
   DWORD id = 0;
   for (BOOL ok = Process32First(snapshot, &entry); ok; ok = Process32Next(snapshot, &entry)) {
     Text exeName = BytesToText(entry.szExeFile, sizeof entry.szExeFile);
-    if (SameImageName(exeName.Str(), name)) {
+    if (SameImageName(exeName.Str(), name) && InThisSession(entry.th32ProcessID)) {
       id = entry.th32ProcessID;
       break;
     }
@@ -51,7 +52,7 @@ DWORD WindowOwnerNamed(const char* name) {
   if (!window) return 0;
   DWORD id = 0;
   GetWindowThreadProcessId(window, &id);
-  if (!id) return 0;
+  if (!id || !InThisSession(id)) return 0;
   Text exeName = ImageNameOf(id);
   return SameImageName(exeName.Str(), name) ? id : 0;
 }
@@ -81,6 +82,19 @@ const ProcessEndSteps kSystemSteps = {FindProcessToEnd, OpenToEnd, Terminate,
 }  // namespace
 
 const ProcessEndSteps& SystemProcessEndSteps() { return kSystemSteps; }
+
+bool ProcessInSession(DWORD processId, DWORD session, SessionLookup lookup) {
+  DWORD found = 0;
+  return lookup(processId, &found) && found == session;
+}
+
+bool InThisSession(DWORD processId) {
+  DWORD own = 0;
+  // A session that cannot be read for this process itself (no such call is
+  // known to fail so) leaves every process counted as the user's.
+  if (!ProcessIdToSessionId(GetCurrentProcessId(), &own)) return true;
+  return ProcessInSession(processId, own, ProcessIdToSessionId);
+}
 
 bool TerminateProcessByName(TextRef name, uint32_t waitMs) {
   if (!name.p || !*name.p) return false;

@@ -5,9 +5,21 @@
 
 #include "host/text.h"
 
-// Ends one process of the given image name (compared without regard to case):
-// the owner of a top-level window titled exactly `name` if that process has
-// that image name, else the first process of that name in the process list.
+// How a process's session is read: ProcessIdToSessionId's form.
+using SessionLookup = BOOL(WINAPI*)(DWORD processId, DWORD* sessionId);
+// The process runs in `session`. False when its session cannot be read: on
+// Windows a process of another user may refuse the query, and such a process
+// is not the user's own.
+bool ProcessInSession(DWORD processId, DWORD session, SessionLookup lookup);
+// The process runs in this process's session: the user's own logon, not a
+// user of fast user switching or another signed-in user, whose processes
+// the process list shows as well.
+bool InThisSession(DWORD processId);
+
+// Ends one process of the given image name (compared without regard to case)
+// in this session: the owner of a top-level window titled exactly `name` if
+// that process has that image name, else the first process of that name in
+// the process list.
 // True when a process was found and TerminateProcess succeeded. With
 // waitMs > 0 it then waits up to that long for the process to be gone.
 bool TerminateProcessByName(TextRef name, uint32_t waitMs = 0);
@@ -24,6 +36,7 @@ int32_t GetUptimeMs();
 // about under every system.
 struct ProcessEndSteps {
   // The process TerminateProcessByName would pick; 0 when there is none.
+  // Processes of other sessions are neither picked nor listed.
   DWORD (*find)(const char* imageName);
   // A handle that may end and wait for the process; null when it cannot be
   // opened (it has gone, or access is denied).
@@ -32,7 +45,7 @@ struct ProcessEndSteps {
   // True once the process has exited; waits up to waitMs for it.
   bool (*waitGone)(HANDLE process, uint32_t waitMs);
   void (*close)(HANDLE process);
-  // Any process of the image name is listed.
+  // Any process of the image name is listed in this session.
   bool (*anyRunning)(const char* imageName);
 };
 // The steps on the running system.

@@ -4,6 +4,7 @@
 #include "host/files.h"
 #include "host/program.h"
 #include "host/shell_folders.h"
+#include "host/zip_paths.h"
 #include "host/zip_verify.h"
 #include "installer/configuration_backup.h"
 #include "installer/elevation.h"
@@ -67,17 +68,19 @@ void InstallScheme() {
   // A damaged download or a spoiled resource stops here: the player keeps
   // running and nothing is touched.
   if (!VariantPayloadIsIntact()) ReportFailure(backup);
+  // A per-user profile that the player has not made yet is made, as the
+  // player would make it.
+  if (!IsDirectory(TargetDir)) CreateDirectoryChain(TargetDir);
   EnsureTargetWritable(backup);
   // No folder is touched while a player runs: it would write its old
   // settings back when it exits.
   if (!EndPlayer(SystemProcessEndSteps())) ReportFailure(backup);
 
-  // The old folders are set aside, not deleted, until the new one is in place.
+  // The old folder is set aside, not deleted, until the new one is in place.
+  // Only the folder the player reads is touched: another configuration
+  // folder (a per-user leftover beside a portable player) is not its.
   Text targetConfiguration = JoinText(TargetDir, "\\configuration");
   if (!backup.SetAside(targetConfiguration)) ReportFailure(backup);
-  Text perUserConfiguration =
-      JoinText(GetSpecialFolder(kFolderAppData), "foobar2000\\configuration");
-  if (!backup.SetAside(perUserConfiguration)) ReportFailure(backup);
 
   // A stale archive of an earlier run must never be what gets extracted.
   if (!WriteBytesToFile(TemporaryArchivePath(), {VariantPayload()})) ReportFailure(backup);

@@ -1,10 +1,18 @@
 #include "installer/player_folder.h"
 
+#include <windows.h>
+
 #include "winutil/image_path.h"
+#include "winutil/image_version.h"
 
 namespace {
 constexpr char kPlayerImageTail[] = "\\foobar2000.exe";
 constexpr int kPlayerImageTailLength = 15;
+
+bool IsFile(const Text& path) {
+  DWORD attributes = GetFileAttributesA(path.Str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 }  // namespace
 
 Text PlayerFolderFromImagePath(TextRef imagePath) {
@@ -13,4 +21,15 @@ Text PlayerFolderFromImagePath(TextRef imagePath) {
     return Text();
   }
   return DropTrailingChars(imagePath, kPlayerImageTailLength);
+}
+
+Text ProfileFolderOf(TextRef playerFolder, TextRef appDataFolder) {
+  if (TextLength(playerFolder) == 0) return Text();
+  if (!IsFile(JoinText(playerFolder, "\\", kUserProfilesMarker))) return Text(playerFolder.p);
+  if (TextLength(appDataFolder) == 0) return Text();
+  return JoinText(appDataFolder, "foobar2000");
+}
+
+bool IsUnsupportedPlayerSeries(TextRef playerImagePath) {
+  return ExecutableMajorVersion(playerImagePath) >= kFirstUnsupportedMajorVersion;
 }

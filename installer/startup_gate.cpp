@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include "host/dialog.h"
+#include "host/process.h"
 #include "host/program.h"
 #include "host/shell_folders.h"
 #include "installer/elevation.h"
@@ -30,15 +31,25 @@ bool g_elevatedCopy = false;
   ExitProgram(0);
 }
 
-// The folder of the running player's executable. Anything that is not
-// plainly that folder (the player ended meanwhile, its modules could not be
-// read) refuses, rather than installing somewhere else.
-Text PortablePlayerFolder() {
-  DWORD id = FindProcessId(kPlayerImage);
+// A player of the 2.x series keeps its profile elsewhere and in another
+// form: installing a 1.x configuration folder would change nothing it reads.
+[[noreturn]] void RefuseUnsupportedSeries() {
+  ShowMessage("您好，本安装程序中的热键配置只适用于Foobar2000 1.x版本，"
+              "而您正在运行的Foobar2000是2.0或更高的版本。"
+              "安装程序没有做任何改动，您的播放器和配置都保持原样。",
+              kRefusalFlags, "温馨提示");
+  ExitProgram(0);
+}
+
+// The path of the running player's executable in this session. Anything
+// that is not plainly that player (it ended meanwhile, its path could not
+// be read) refuses, rather than installing somewhere else.
+Text RunningPlayerImagePath() {
+  DWORD id = FindProcessId(kPlayerImage, false, InThisSession);
   if (id == 0) RefuseWithoutPlayer();
-  Text folder = PlayerFolderFromImagePath(GetProcessImagePath(id));
-  if (folder.IsEmpty()) RefuseWithoutPlayer();
-  return folder;
+  Text path = GetProcessImagePath(id);
+  if (PlayerFolderFromImagePath(path).IsEmpty()) RefuseWithoutPlayer();
+  return path;
 }
 
 }  // namespace
@@ -61,16 +72,17 @@ void OnWindowCreated() {
     EnsureSingleInstance(&instanceName, true, &message, 0, true);
   }
 
+  // Players of other sessions belong to other users: neither a reason to
+  // run nor a folder to install into.
   Text playerImage(kPlayerImage);
-  if (!ProcessExists(playerImage)) RefuseWithoutPlayer();
+  if (!ProcessExists(playerImage, false, InThisSession)) RefuseWithoutPlayer();
 
-  Text target;
-  Text candidate = JoinText(GetSpecialFolder(kFolderAppData), "foobar2000");
-  if (IsDirectory(candidate)) {
-    target = JoinText(GetSpecialFolder(kFolderAppData), "foobar2000");
-  } else {
-    target = PortablePlayerFolder();
-  }
+  // The target is where the running player reads its configuration; a
+  // per-user folder that it does not use is left alone.
+  Text imagePath = RunningPlayerImagePath();
+  if (IsUnsupportedPlayerSeries(imagePath)) RefuseUnsupportedSeries();
+  Text target = ProfileFolderOf(PlayerFolderFromImagePath(imagePath),
+                                GetSpecialFolder(kFolderAppData));
   ReleaseText(TargetDir);
   TargetDir = static_cast<Text&&>(target);
   // The elevated copy was asked to install: it does so at once, unseen.

@@ -28,7 +28,7 @@ void CloseSnapshot(HANDLE snapshot) {
 
 }  // namespace
 
-bool ProcessExists(Text& imageName, bool caseSensitive) {
+bool ProcessExists(Text& imageName, bool caseSensitive, ProcessFilter only) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPALL, 0);
   if (!snapshot) return false;
   ProcessRecord<1024> record = {};
@@ -38,14 +38,15 @@ bool ProcessExists(Text& imageName, bool caseSensitive) {
   bool found = false;
   while (ok && !found) {
     Text name = ImageNameOf(record.entry);
-    found = CompareText(imageName, caseSensitive ? name : ToLowerText(name)) == 0;
+    found = CompareText(imageName, caseSensitive ? name : ToLowerText(name)) == 0 &&
+            (!only || only(record.entry.th32ProcessID));
     if (!found) ok = Process32Next(snapshot, &record.entry);
   }
   CloseSnapshot(snapshot);
   return found;
 }
 
-DWORD FindProcessId(TextRef imageName, bool caseSensitive) {
+DWORD FindProcessId(TextRef imageName, bool caseSensitive, ProcessFilter only) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (!snapshot) return 0;
   ProcessRecord<512> record = {};
@@ -56,7 +57,7 @@ DWORD FindProcessId(TextRef imageName, bool caseSensitive) {
     Text name = ImageNameOf(record.entry);
     bool same = caseSensitive ? CompareText(name, imageName) == 0
                               : CompareText(ToLowerText(name), ToLowerText(imageName)) == 0;
-    if (same) {
+    if (same && (!only || only(record.entry.th32ProcessID))) {
       id = record.entry.th32ProcessID;
       break;
     }

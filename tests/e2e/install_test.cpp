@@ -60,8 +60,10 @@ class InstallTest : public testing::Test {
 
   // The folder the installer must work on, with an old configuration in it
   // and a file beside it.
+  // A per-user target is the player's choice: the marker file in its folder.
   std::string PrepareTarget(bool perUser) {
     std::string target = perUser ? PerUserFolder() : PlayerFolder();
+    if (perUser) WriteFile(PlayerFolder() + "/user_profiles_enabled", "");
     MakeDirs(target + "/configuration/sub");
     WriteFile(target + "/configuration/Core.cfg", "the old core settings");
     WriteFile(target + "/configuration/user-added.txt", "added by the user");
@@ -165,7 +167,7 @@ class InstallTest : public testing::Test {
 struct InstallCase {
   const char* name;
   const char* scheme;
-  bool perUser;  // the per-user folder foobar2000 exists; else a portable player
+  bool perUser;  // user profiles are on (the marker); else a portable player
   Trigger trigger;
 };
 
@@ -204,6 +206,101 @@ INSTANTIATE_TEST_SUITE_P(
                     InstallCase{"TaviskPortableSpace", "tavisk", false, Trigger::Space},
                     InstallCase{"TaviskPerUserAltN", "tavisk", true, Trigger::AltN}),
     [](const testing::TestParamInfo<InstallCase>& info) { return std::string(info.param.name); });
+
+// The target is where the running player reads its configuration: the
+// per-user folder when the marker file is in the player's folder, else the
+// player's own folder. A player of the 2.x series is told apart before the
+// window shows. Every folder that is not the target stays as it was.
+enum class Outcome { kPortable, kPerUser, kNewerSeries };
+
+struct TargetCase {
+  const char* name;
+  const char* build;  // the stand-in's build: its version information
+  bool marker;        // user_profiles_enabled in the player's folder
+  bool leftover;      // a configuration in the per-user folder foobar2000
+  Outcome outcome;
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
+class TargetChoice : public InstallTest, public testing::WithParamInterface<TargetCase> {
+ protected:
+  static std::string V2Profile() { return GetPaths().appData + "/foobar2000-v2"; }
+  void TearDown() override {
+    RemoveTree(V2Profile());
+    InstallTest::TearDown();
+  }
+};
+
+const char kNewerSeries[] =
+    "您好，本安装程序中的热键配置只适用于Foobar2000 1.x版本，"
+    "而您正在运行的Foobar2000是2.0或更高的版本。"
+    "安装程序没有做任何改动，您的播放器和配置都保持原样。";
+
+TEST_P(TargetChoice, TheRunningPlayersProfileAndNoOtherFolder) {
+  const TargetCase& c = GetParam();
+  const bool newer = c.outcome == Outcome::kNewerSeries;
+  RemoveTree(V2Profile());
+  PrepareTarget(false);
+  if (c.marker) WriteFile(PlayerFolder() + "/user_profiles_enabled", "");
+  if (c.leftover) {
+    MakeDirs(PerUserFolder() + "/configuration");
+    WriteFile(PerUserFolder() + "/configuration/Core.cfg", "a stale per-user configuration");
+    WriteFile(PerUserFolder() + "/configuration/theme.fth", "stale");
+  }
+  if (newer) {
+    MakeDirs(V2Profile() + "/configuration");
+    WriteFile(V2Profile() + "/config.sqlite", "the 2.x settings");
+  }
+  player_ = std::make_unique<Player>(PlayerFolder(), "foobar2000.exe",
+                                     std::vector<std::string>{}, c.build);
+  ASSERT_TRUE(player_->Running());
+  const TreeState playerBefore = ReadTree(PlayerFolder());
+  const TreeState perUserBefore = ReadTree(PerUserFolder());
+  const TreeState v2Before = ReadTree(V2Profile());
+  const Scheme scheme = LoadScheme("brisko");
+
+  if (newer) {
+    run_ = std::make_unique<InstallerRun>("brisko");
+    std::vector<Record> boxes = AnswerMessageBoxes(*run_);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].at("title"), "温馨提示");
+    EXPECT_EQ(boxes[0].at("text"), kNewerSeries);
+    EXPECT_EQ(boxes[0].at("icon"), "information");
+    std::optional<int> code = run_->WaitExit();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+    EXPECT_TRUE(VisibleWindows(kInstallerClass).empty());
+    EXPECT_TRUE(player_->Running()) << "the player was ended";
+    EXPECT_EQ(ReadTree(PlayerFolder()), playerBefore);
+  } else {
+    ExpectSuccessBoxes(Install("brisko"), scheme.name);
+    EXPECT_TRUE(player_->WaitExit(5000).has_value()) << "the player still runs";
+  }
+  if (c.outcome == Outcome::kPortable) {
+    ExpectInstalled(PlayerFolder(), "brisko");
+  } else if (c.outcome == Outcome::kPerUser) {
+    ExpectInstalled(PerUserFolder(), "brisko");
+    // Everything of the player's own folder, its configuration included.
+    EXPECT_EQ(ReadTree(PlayerFolder()), playerBefore);
+  }
+  if (c.outcome != Outcome::kPerUser) {
+    EXPECT_EQ(ReadTree(PerUserFolder()), perUserBefore);
+    EXPECT_EQ(PathExists(PerUserFolder()), c.leftover) << "the per-user folder was made";
+  }
+  EXPECT_EQ(ReadTree(V2Profile()), v2Before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TargetChoice,
+    testing::Values(
+        TargetCase{"NoVersionPortable", "fakeplayer.exe", false, false, Outcome::kPortable},
+        TargetCase{"V1PortableBesideALeftover", "fakeplayer-v1.exe", false, true, Outcome::kPortable},
+        TargetCase{"V1ProfilesNotMadeYet", "fakeplayer-v1.exe", true, false, Outcome::kPerUser},
+        TargetCase{"NoVersionProfiles", "fakeplayer.exe", true, true, Outcome::kPerUser},
+        TargetCase{"V2Portable", "fakeplayer-v2.exe", false, false, Outcome::kNewerSeries},
+        TargetCase{"V2BesideALeftover", "fakeplayer-v2.exe", true, true, Outcome::kNewerSeries}),
+    [](const testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
 
 TEST_F(InstallTest, WhatDeletingWouldKeepStaysBesideTheNewFiles) {
   std::string target = PrepareTarget(false);

@@ -15,4 +15,18 @@ function(fb2k_add_e2e_program name)
   add_dependencies(fb2k_e2e_programs ${name})
 endfunction()
 fb2k_add_e2e_program(fakeplayer GUI)
+# The stand-in with the version information of the player's 1.x and 2.x
+# series (the plain one has none).
+foreach(version 1.6.16.0 2.24.1.0)
+  string(REGEX MATCH "^[0-9]+" major ${version})
+  string(REPLACE "." "," FB2K_PLAYER_VERSION_COMMAS ${version})
+  set(FB2K_PLAYER_VERSION ${version})
+  set(rc ${CMAKE_BINARY_DIR}/tests/helpers/fakeplayer-v${major}.rc)
+  configure_file(${CMAKE_SOURCE_DIR}/tests/helpers/fakeplayer_version.rc.in ${rc} @ONLY)
+  add_executable(fakeplayer-v${major} WIN32 ${CMAKE_SOURCE_DIR}/tests/helpers/fakeplayer.cpp ${rc})
+  target_link_libraries(fakeplayer-v${major} PRIVATE fb2k_flags)
+  set_target_properties(fakeplayer-v${major} PROPERTIES
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/helpers)
+  add_dependencies(fb2k_e2e_programs fakeplayer-v${major})
+endforeach()
 fb2k_add_e2e_program(probe LIBS shell32 gdi32)

@@ -12,6 +12,11 @@
 set(FB2K_E2E_I686_TESTS
   # The installation in both target cases, for every scheme.
   EachScheme.ReplacesTheConfigurationAndEndsThePlayer
+  # The target is the running player's: never a leftover beside a portable
+  # player; a player of the 2.x series is told, and nothing changes.
+  TargetChoice.TheRunningPlayersProfileAndNoOtherFolder/V1PortableBesideALeftover
+  TargetChoice.TheRunningPlayersProfileAndNoOtherFolder/V2Portable
+  TargetChoice.TheRunningPlayersProfileAndNoOtherFolder/V2BesideALeftover
   # The refusal without a player and the second installer, for every scheme.
   RefusalOfEachScheme.WithoutAPlayerTheRefusalIsShownAndNoWindowEver
   SecondInstaller.ShowsItsOwnNameAndEnds
@@ -28,7 +33,9 @@ set(FB2K_E2E_I686_TESTS
 # from the 64-bit player's image path.
 set(FB2K_E2E_WOW64_TESTS
   EachScheme.ReplacesTheConfigurationAndEndsThePlayer/BriskoPerUserClick
-  EachScheme.ReplacesTheConfigurationAndEndsThePlayer/BriskoPortableAltN)
+  EachScheme.ReplacesTheConfigurationAndEndsThePlayer/BriskoPortableAltN
+  # The version information of a 64-bit player, read by the 32-bit installer.
+  TargetChoice.TheRunningPlayersProfileAndNoOtherFolder/V2Portable)
 # Tests that cannot pass yet, each with the reason; ctest lists them as
 # disabled ("did not run"). None today.
 set(FB2K_E2E_NOT_YET)

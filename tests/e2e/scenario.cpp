@@ -27,11 +27,11 @@ std::string InstallerPath(const std::string& folder) {
 }
 
 Player::Player(const std::string& folder, const std::string& imageName,
-               const std::vector<std::string>& args)
+               const std::vector<std::string>& args, const std::string& build)
     : folder_(folder) {
   MakeDirs(folder);
   std::string exe = folder + "/" + imageName;
-  CopyFile(GetPaths().helpers + "/fakeplayer.exe", exe);
+  CopyFile(GetPaths().helpers + "/" + build, exe);
   std::string ready = folder + "/.ready";
   RemoveTree(ready);
   std::vector<std::string> all = {"--title", "foobar2000", "--ready", WindowsPath(ready)};

@@ -36,11 +36,14 @@ inline std::string FolderParamName(const testing::TestParamInfo<const char*>& in
 }
 std::string InstallerPath(const std::string& folder);
 
-// The stand-in player, started from <folder>/<imageName> (a copy of fakeplayer.exe).
+// The stand-in player, started from <folder>/<imageName>: a copy of
+// fakeplayer.exe, or of another build of it (fakeplayer-v1.exe and
+// fakeplayer-v2.exe carry the version information of the player's series).
 class Player {
  public:
   Player(const std::string& folder, const std::string& imageName = "foobar2000.exe",
-         const std::vector<std::string>& args = {});
+         const std::vector<std::string>& args = {},
+         const std::string& build = "fakeplayer.exe");
   bool Running() { return process_->Running(); }
   std::optional<int> WaitExit(int timeoutMs) { return process_->WaitExit(timeoutMs); }
   const std::string& Folder() const { return folder_; }

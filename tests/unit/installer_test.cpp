@@ -42,6 +42,46 @@ TEST(PlayerFolderFromImagePath, OnlyThePlayersOwnExecutableNamesAFolder) {
 }
 
 
+// The player's own rule: the marker file in its folder sends it to the
+// per-user folder; without it, a player keeps its profile in its own folder.
+TEST(ProfileFolderOf, TheMarkerFileInThePlayersFolderDecides) {
+  ScratchFolder scratch;
+  const std::string appData = scratch / "AppData\\";
+  const std::string perUser = appData + "foobar2000";
+  struct Case {
+    const char* name;
+    const char* markerFile;    // made in the player's folder, if any
+    const char* markerFolder;  // a folder of the marker's name, if any
+    bool withAppData;
+    bool expectPerUser;
+    bool expectNone;
+  } cases[] = {
+      {"marker", kUserProfilesMarker, nullptr, true, true, false},
+      {"no marker", nullptr, nullptr, true, false, false},
+      {"another file", "user_profiles_enabled.txt", nullptr, true, false, false},
+      {"a folder of the marker's name", nullptr, kUserProfilesMarker, true, false, false},
+      {"marker, per-user folder unknown", kUserProfilesMarker, nullptr, false, false, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string player = scratch / ("player" + std::to_string(++n));
+    ASSERT_TRUE(MakeFolder(player));
+    if (c.markerFile) {
+      ASSERT_TRUE(MakeFile(player + "\\" + c.markerFile, ""));
+    }
+    if (c.markerFolder) {
+      ASSERT_TRUE(MakeFolder(player + "\\" + c.markerFolder));
+    }
+    Text profile = ProfileFolderOf(player.c_str(), c.withAppData ? appData.c_str() : "");
+    const std::string expected = c.expectNone ? "" : c.expectPerUser ? perUser : player;
+    EXPECT_EQ(std::string(profile.Str()), expected);
+    // Deciding makes nothing.
+    EXPECT_FALSE(Exists(perUser));
+  }
+  EXPECT_STREQ(ProfileFolderOf("", appData.c_str()).Str(), "");
+}
+
 // Ending the player, with each step's outcome chosen by the case: the
 // outcomes that Windows gives for an elevated player, a player that takes
 // its time, or a second player cannot all be brought about under Wine.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/process.h"
 #include "host/text.h"
 #include "support/helper_copies.h"
 #include "winutil/image_path.h"
@@ -154,6 +155,31 @@ TEST(ProcessLookup, TheCallingProcessIsACandidate) {
   Text own(OwnName().c_str());
   EXPECT_EQ(FindProcessId(own), GetCurrentProcessId());
   EXPECT_TRUE(ProcessExists(own));
+}
+
+// The filter decides which processes of the name count: the installer
+// passes InThisSession, so that another user's player is never picked.
+bool NoneCounts(DWORD) { return false; }
+bool OnlyOthers(DWORD id) { return id != GetCurrentProcessId(); }
+
+TEST(ProcessLookup, OnlyProcessesTheFilterAcceptsCount) {
+  Text own(OwnName().c_str());
+  struct Case {
+    const char* name;
+    ProcessFilter only;
+    bool found;
+  } cases[] = {
+      {"no filter", nullptr, true},
+      {"this session", InThisSession, true},
+      {"none", NoneCounts, false},
+      {"all but the caller", OnlyOthers, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FindProcessId(own, false, c.only), c.found ? GetCurrentProcessId() : 0u);
+    Text name(own);
+    EXPECT_EQ(ProcessExists(name, false, c.only), c.found);
+  }
 }
 
 TEST(ProcessImagePath, OfRealProcesses) {

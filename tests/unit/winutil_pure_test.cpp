@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "host/text.h"
+#include "test_paths.h"
 #include "winutil/hex_digest.h"
 #include "winutil/image_path.h"
+#include "winutil/image_version.h"
 #include "winutil/single_instance.h"
 
 namespace {
@@ -164,6 +166,86 @@ TEST(ImagePath, SnapshotIsRetriedOnlyOnBadLength) {
 // Whether another installer holds the instance mark, from what OpenEventA and
 // CreateEventA answered. An elevated installer's mark can be neither opened
 // nor created from a process of lower integrity (ERROR_ACCESS_DENIED).
+// A VS_VERSION_INFO block as a resource compiler writes it: header, key,
+// padding, the fixed part with the file version 2.24.1.0, nothing after.
+std::string VersionBlock() {
+  std::string b(92, '\0');
+  auto put16 = [&](size_t at, unsigned v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>(v >> 8);
+  };
+  auto put32 = [&](size_t at, unsigned v) {
+    put16(at, v & 0xFFFF);
+    put16(at + 2, v >> 16);
+  };
+  put16(0, 92);  // wLength
+  put16(2, 52);  // wValueLength
+  put16(4, 0);   // wType: binary
+  const wchar_t key[] = L"VS_VERSION_INFO";
+  for (size_t i = 0; i < sizeof key / sizeof key[0]; ++i) put16(6 + 2 * i, key[i]);
+  put32(40, 0xFEEF04BD);          // signature
+  put32(44, 0x00010000);          // struct version
+  put32(48, (2u << 16) | 24u);    // dwFileVersionMS: 2.24
+  put32(52, (1u << 16) | 0u);     // dwFileVersionLS: .1.0
+  return b;
+}
+
+TEST(ImageVersion, ParseFileVersionReadsOnlyAWholeBlock) {
+  struct Case {
+    const char* name;
+    size_t at;           // a byte changed, or none (SIZE_MAX)
+    char value;
+    size_t size;         // bytes handed over
+    bool parsed;
+  } cases[] = {
+      {"whole", SIZE_MAX, 0, 92, true},
+      {"cut short", SIZE_MAX, 0, 91, false},
+      {"empty", SIZE_MAX, 0, 0, false},
+      {"length beyond the data", 0, 93, 92, false},
+      {"length too small", 0, 60, 92, false},
+      {"no fixed part", 2, 0, 92, false},
+      {"fixed part too small", 2, 51, 92, false},
+      {"another key", 6, 'W', 92, false},
+      {"a wrong signature", 40, 0x00, 92, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string block = VersionBlock();
+    if (c.at != SIZE_MAX) block[c.at] = c.value;
+    uint32_t versionMs = 0xDEADBEEF;
+    EXPECT_EQ(ParseFileVersion(ByteView(block.data(), static_cast<uint32_t>(c.size)), &versionMs),
+              c.parsed);
+    if (c.parsed) {
+      EXPECT_EQ(versionMs, (2u << 16) | 24u);
+    }
+  }
+  uint32_t versionMs = 0;
+  EXPECT_FALSE(ParseFileVersion(ByteView(nullptr, 0), &versionMs));
+}
+
+TEST(ImageVersion, ExecutableMajorVersionOfRealFiles) {
+  const std::string dist = FB2K_DIST_DIR;
+  const std::string helpers = FB2K_HELPERS_DIR;
+  struct Case {
+    std::string path;
+    int major;
+  } cases[] = {
+      // The installers carry version 1.0.0.0; the stand-in players as built.
+      {dist + "\\brisko-installer.exe", 1},
+      {helpers + "\\fakeplayer-v1.exe", 1},
+      {helpers + "\\fakeplayer-v2.exe", 2},
+      // No version information, no file, not an executable.
+      {helpers + "\\fakeplayer.exe", 0},
+      {helpers + "\\no-such-player.exe", 0},
+      {std::string(FB2K_SOURCE_DIR) + "\\README.md", 0},
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ExecutableMajorVersion(c.path.c_str()), c.major);
+  }
+}
+
 TEST(SingleInstanceMark, WhoHoldsTheMark) {
   using Step = InstanceMarkStep;
   struct Case {

@@ -157,3 +157,32 @@ TEST_F(TerminateProcessByNameTest, WaitsUntilTheProcessIsGone) {
 }
 
 }  // namespace
+
+// Which processes are the user's own: the session that the lookup reports
+// must be the caller's. Another user's process may refuse the query.
+namespace sessions {
+BOOL WINAPI Lookup(DWORD processId, DWORD* session) {
+  switch (processId) {
+    case 100: *session = 1; return TRUE;
+    case 200: *session = 2; return TRUE;
+    case 300: *session = 0; return TRUE;
+    default: SetLastError(ERROR_ACCESS_DENIED); return FALSE;
+  }
+}
+}  // namespace sessions
+
+TEST(ProcessInSession, OnlyASessionThatReadsAsTheCallersCounts) {
+  struct Case {
+    DWORD processId;
+    DWORD session;
+    bool inSession;
+  } cases[] = {
+      {100, 1, true},  {200, 1, false}, {300, 1, false}, {400, 1, false},
+      {100, 0, false}, {300, 0, true},  {400, 0, false},  // refused is never session 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.processId << " in " << c.session);
+    EXPECT_EQ(ProcessInSession(c.processId, c.session, sessions::Lookup), c.inSession);
+  }
+  EXPECT_TRUE(InThisSession(GetCurrentProcessId()));
+}
