@@ -63,7 +63,10 @@ class InstallTest : public testing::Test {
   // A per-user target is the player's choice: the marker file in its folder.
   std::string PrepareTarget(bool perUser) {
     std::string target = perUser ? PerUserFolder() : PlayerFolder();
-    if (perUser) WriteFile(PlayerFolder() + "/user_profiles_enabled", "");
+    if (perUser) {
+      MakeDirs(PlayerFolder());
+      WriteFile(PlayerFolder() + "/user_profiles_enabled", "");
+    }
     MakeDirs(target + "/configuration/sub");
     WriteFile(target + "/configuration/Core.cfg", "the old core settings");
     WriteFile(target + "/configuration/user-added.txt", "added by the user");
