@@ -1,6 +1,7 @@
 #include "host/program.h"
 
 #include "host/path_chars.h"
+#include "host/system_functions.h"
 
 namespace {
 
@@ -18,7 +19,25 @@ struct HostState {
 
 HostState g_host;
 
+constexpr DWORD kSearchSystem32Only = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
+using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+using SetDllDirectoryAFunction = BOOL(WINAPI*)(LPCSTR);
+
 }  // namespace
+
+void RestrictDllSearch() {
+  // Windows 8, and 7 and Vista with the 2011 loader update: DLLs loaded by
+  // name come from the system folder alone.
+  auto setDefault =
+      Kernel32Function<SetDefaultDllDirectoriesFunction>("SetDefaultDllDirectories");
+  if (setDefault && setDefault(kSearchSystem32Only)) return;
+  // Older ones: at least the current folder leaves the search. The
+  // executable's own folder stays first in it there; what the executable
+  // imports itself is therefore only Windows' known DLLs, which are always
+  // taken from the system folder.
+  auto setDirectory = Kernel32Function<SetDllDirectoryAFunction>("SetDllDirectoryA");
+  if (setDirectory) setDirectory("");
+}
 
 void InitHostServices() {
   char path[MAX_PATH + 1] = {};

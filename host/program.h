@@ -7,6 +7,11 @@
 
 using ExitHook = void (*)();
 
+// Takes the executable's own folder and the current folder out of the DLL
+// search: Windows components load DLLs by bare name, and a DLL of such a
+// name left beside a downloaded installer would run with its rights
+// (administrator rights, after the consent prompt). Called first thing.
+void RestrictDllSearch();
 // Records the executable's file name and folder and makes that folder the
 // current directory. Called once, before any window exists.
 void InitHostServices();

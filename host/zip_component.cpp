@@ -30,6 +30,14 @@ bool ZIP压缩::Create(HWND parent, int left, int top, int width, int height) {
 }
 
 int32_t ZIP压缩::ExtractZip(TextRef archivePath, TextRef destDir) {
+  return Extract(ArchiveOrigin::File(archivePath), destDir);
+}
+
+int32_t ZIP压缩::ExtractZip(ByteView archive, TextRef destDir) {
+  return Extract(ArchiveOrigin::Memory(archive), destDir);
+}
+
+int32_t ZIP压缩::Extract(const ArchiveOrigin& origin, TextRef destDir) {
   Progress progress;
   auto raise = [&] {
     if (!handler_ || !IsWindow(window_)) return;
@@ -39,13 +47,15 @@ int32_t ZIP压缩::ExtractZip(TextRef archivePath, TextRef destDir) {
 
   ZipReader* reader = nullptr;
   int32_t result = 1;
-  if (TextLength(archivePath) == 0 || TextLength(destDir) == 0 || !PathExists(archivePath)) {
+  const bool present = origin.path ? TextLength(origin.path) > 0 && PathExists(origin.path)
+                                  : origin.bytes.size > 0;
+  if (!present || TextLength(destDir) == 0) {
     result = -1;
   } else if (!PathExists(destDir) && !EnsureDirectoryLevels(destDir)) {
     result = 0;
-  } else if (!IsZipHead(archivePath)) {
+  } else if (!(origin.path ? IsZipHead(origin.path) : IsZipHead(origin.bytes))) {
     result = 0;
-  } else if (!(reader = OpenZipReader(archivePath, destDir))) {
+  } else if (!(reader = OpenZipReader(origin, destDir))) {
     result = 0;
   } else if ((progress.total = CountEntries(reader)) < 0) {
     // No structure, or an entry that must not be written: nothing is.

@@ -6,6 +6,8 @@
 
 #include "host/text.h"
 
+struct ArchiveOrigin;
+
 class ZIP压缩 {
  public:
   // The progress event: percent of entries handled; false asks to stop.
@@ -21,8 +23,12 @@ class ZIP压缩 {
   // 1: the walk over the entries ended normally (or a handler stopped it);
   // 0: failure; -1: refused before any work (no archive, empty destDir).
   int32_t ExtractZip(TextRef archivePath, TextRef destDir);
+  // The same for an archive in memory; an empty one is refused (-1).
+  int32_t ExtractZip(ByteView archive, TextRef destDir);
 
  private:
+  int32_t Extract(const ArchiveOrigin& origin, TextRef destDir);
+
   HWND window_ = nullptr;
   ProgressHandler handler_ = nullptr;
   void* context_ = nullptr;

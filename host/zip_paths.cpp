@@ -43,7 +43,12 @@ bool IsZipHead(TextRef path) {
   DWORD got = 0;
   BOOL read = ReadFile(file, head, sizeof head, &got, nullptr);
   CloseHandle(file);
-  if (!read || got != sizeof head) return false;
+  return read && IsZipHead(ByteView(head, got));
+}
+
+bool IsZipHead(ByteView bytes) {
+  if (!bytes.data || bytes.size < 32) return false;
+  const uint8_t* head = bytes.data;
   if (head[0] != 0x50 || head[1] != 0x4B || head[2] != 0x03 || head[3] != 0x04) return false;
   uint32_t field = head[24] | (head[25] << 8) | (head[26] << 16) |
                    (static_cast<uint32_t>(head[27]) << 24);

@@ -15,6 +15,8 @@ bool PathExists(TextRef path);
 // The file starts with a local file header whose bytes 24-27 (upper half of
 // the uncompressed size, name length) read as a positive signed number.
 bool IsZipHead(TextRef path);
+// The same for an archive's first bytes.
+bool IsZipHead(ByteView head);
 // Where the folders of the path that could be created begin: after
 // \\server\share\ in a UNC path (the whole length when the share is not
 // named), after \\?\ or \\.\ (then as for the rest), 0 for other paths.

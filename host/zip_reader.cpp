@@ -107,7 +107,17 @@ bool IsSafeToExtract(const ZipReader* reader, const ZipEntryInfo& info) {
 
 }  // namespace
 
-ZipReader* OpenZipReader(TextRef archivePath, TextRef destDir) {
+void* OpenArchive(const ArchiveOrigin& origin, ArchiveSource& source) {
+  zlib_filefunc64_def functions;
+  if (origin.path) {
+    PrepareArchiveSource(source, functions);
+    return unzOpen2_64(origin.path, &functions);
+  }
+  PrepareMemorySource(source, functions, origin.bytes);
+  return unzOpen2_64("", &functions);
+}
+
+ZipReader* OpenZipReader(const ArchiveOrigin& origin, TextRef destDir) {
   int destLength = TextLength(destDir);
   if (destLength == 0) return nullptr;
   char last = destDir.p[destLength - 1];
@@ -117,9 +127,7 @@ ZipReader* OpenZipReader(TextRef archivePath, TextRef destDir) {
   auto* reader = new (AllocBlock(sizeof(ZipReader))) ZipReader;
   reader->destDir = Text(destDir.p);
   reader->rootDir = static_cast<Text&&>(rootDir);
-  zlib_filefunc64_def functions;
-  PrepareArchiveSource(reader->source, functions);
-  reader->archive = unzOpen2_64(archivePath.p ? archivePath.p : "", &functions);
+  reader->archive = static_cast<unzFile>(OpenArchive(origin, reader->source));
   if (!reader->source.opened) {
     reader->~ZipReader();
     FreeBlock(reader);

@@ -6,12 +6,26 @@
 
 #include "host/text.h"
 #include "host/zip_entry_info.h"
+#include "host/zip_source.h"
 
 struct ZipReader;
 
+// Where an archive is read from: a file, or bytes in memory that stay in
+// place while it is read (the installer's own payload, so that what is
+// extracted is exactly what was checked, whatever happens to files).
+struct ArchiveOrigin {
+  const char* path;  // null for an archive in memory
+  ByteView bytes;
+  static ArchiveOrigin File(TextRef path) { return {path.p ? path.p : "", ByteView(nullptr, 0)}; }
+  static ArchiveOrigin Memory(ByteView bytes) { return {nullptr, bytes}; }
+};
+// Hands the archive to minizip through `source`; null when its structure
+// cannot be read (source.opened then tells whether the file opened).
+void* OpenArchive(const ArchiveOrigin& origin, ArchiveSource& source);
+
 // None when destDir is empty or too long, or the file cannot be opened. A
 // reader whose archive structure minizip could not read is still returned.
-ZipReader* OpenZipReader(TextRef archivePath, TextRef destDir);
+ZipReader* OpenZipReader(const ArchiveOrigin& origin, TextRef destDir);
 // How many entries, from the first, give their information; -1 when the
 // reader holds no archive structure, or when any of those entries would be
 // unsafe to extract (a name that leaves the destination, a name or path

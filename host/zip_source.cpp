@@ -27,6 +27,13 @@ uint32_t ReadFromFile(ArchiveSource& source, uint64_t offset, void* buffer, uint
 // recently used window when neither holds them. Fewer at the end of the file.
 uint32_t ReadThroughWindows(ArchiveSource& source, uint64_t offset, void* buffer,
                             uint32_t count) {
+  if (source.memory) {
+    if (offset >= source.size) return 0;
+    uint64_t left = source.size - offset;
+    uint32_t take = left < count ? static_cast<uint32_t>(left) : count;
+    CopyBytes(buffer, source.memory + offset, take);
+    return take;
+  }
   uint32_t done = 0;
   while (done < count && offset + done < source.size) {
     uint64_t at = offset + done;
@@ -57,6 +64,11 @@ uint32_t ReadThroughWindows(ArchiveSource& source, uint64_t offset, void* buffer
 // Opened for reading, other readers allowed.
 voidpf ZCALLBACK OpenSource(voidpf opaque, const void* filename, int) {
   ArchiveSource& source = SourceOf(opaque);
+  if (source.memory) {
+    source.opened = true;
+    source.position = 0;
+    return &source;
+  }
   HANDLE file = CreateFileA(static_cast<const char*>(filename), GENERIC_READ, FILE_SHARE_READ,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
@@ -102,6 +114,7 @@ int ZCALLBACK SourceError(voidpf, voidpf) { return 0; }
 }  // namespace
 
 void PrepareArchiveSource(ArchiveSource& source, zlib_filefunc64_def& functions) {
+  source.memory = nullptr;
   source.handle = nullptr;
   source.opened = false;
   source.size = 0;
@@ -120,6 +133,14 @@ void PrepareArchiveSource(ArchiveSource& source, zlib_filefunc64_def& functions)
   functions.zclose_file = CloseSource;
   functions.zerror_file = SourceError;
   functions.opaque = &source;
+}
+
+void PrepareMemorySource(ArchiveSource& source, zlib_filefunc64_def& functions, ByteView archive) {
+  PrepareArchiveSource(source, functions);
+  // An absent archive is an empty one, never a null that means "a file".
+  static const uint8_t kNothing = 0;
+  source.memory = archive.data ? archive.data : &kNothing;
+  source.size = archive.data ? archive.size : 0;
 }
 
 bool ReadArchiveAt(ArchiveSource& source, uint64_t offset, void* buffer, uint32_t count) {

@@ -9,6 +9,8 @@
 
 #include <minizip/ioapi.h>
 
+#include "host/text.h"
+
 struct ArchiveSource {
   static constexpr uint32_t kWindowSize = 8192;
   struct Window {
@@ -18,6 +20,7 @@ struct ArchiveSource {
     uint8_t bytes[kWindowSize];
   };
 
+  const uint8_t* memory;     // the archive's bytes, when it is read from memory
   void* handle;              // the open file, null until opened and after closing
   bool opened;               // the file was opened (minizip may have closed it since)
   uint64_t size;
@@ -29,5 +32,8 @@ struct ArchiveSource {
 // Fills `functions` for unzOpen2_64 so that minizip reads through `source`,
 // which must stay in place until minizip has closed the archive.
 void PrepareArchiveSource(ArchiveSource& source, zlib_filefunc64_def& functions);
+// The same for an archive in memory, which must stay in place as long; the
+// name handed to unzOpen2_64 is then not used.
+void PrepareMemorySource(ArchiveSource& source, zlib_filefunc64_def& functions, ByteView archive);
 // Reads exactly `count` bytes at `offset` of the open archive.
 bool ReadArchiveAt(ArchiveSource& source, uint64_t offset, void* buffer, uint32_t count);

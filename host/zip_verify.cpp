@@ -7,6 +7,7 @@
 #include "host/zip_entry_info.h"
 #include "host/zip_names.h"
 #include "host/zip_paths.h"
+#include "host/zip_reader.h"
 #include "host/zip_source.h"
 
 namespace {
@@ -16,11 +17,8 @@ constexpr DWORD kBlockSize = 16384;
 // An open archive, closed on every way out.
 class ArchiveView {
  public:
-  explicit ArchiveView(TextRef path) {
-    zlib_filefunc64_def functions;
-    PrepareArchiveSource(source_, functions);
-    archive_ = unzOpen2_64(path.p ? path.p : "", &functions);
-  }
+  explicit ArchiveView(const ArchiveOrigin& origin)
+      : archive_(static_cast<unzFile>(OpenArchive(origin, source_))) {}
   ~ArchiveView() {
     if (archive_) unzClose(archive_);
   }
@@ -77,11 +75,9 @@ bool EntryMatches(unzFile archive, TextRef destDir) {
   return FileMatches(path, record.uncompressed_size, static_cast<uint32_t>(record.crc));
 }
 
-}  // namespace
-
-bool ExtractedFilesMatch(TextRef archivePath, TextRef destDir) {
+bool EveryEntryMatches(const ArchiveOrigin& origin, TextRef destDir) {
   if (TextLength(destDir) == 0) return false;
-  ArchiveView archive(archivePath);
+  ArchiveView archive(origin);
   if (!archive.Get()) return false;
   unz_global_info64 global;
   if (unzGetGlobalInfo64(archive.Get(), &global) != UNZ_OK || global.number_entry == 0) {
@@ -94,4 +90,14 @@ bool ExtractedFilesMatch(TextRef archivePath, TextRef destDir) {
     ++seen;
   }
   return seen == global.number_entry;
+}
+
+}  // namespace
+
+bool ExtractedFilesMatch(TextRef archivePath, TextRef destDir) {
+  return EveryEntryMatches(ArchiveOrigin::File(archivePath), destDir);
+}
+
+bool ExtractedFilesMatch(ByteView archive, TextRef destDir) {
+  return EveryEntryMatches(ArchiveOrigin::Memory(archive), destDir);
 }

@@ -8,3 +8,5 @@
 // every folder entry is a folder under destDir, and every file entry is a
 // file there with the recorded size and CRC-32.
 bool ExtractedFilesMatch(TextRef archivePath, TextRef destDir);
+// The same for an archive in memory.
+bool ExtractedFilesMatch(ByteView archive, TextRef destDir);

@@ -4,21 +4,47 @@
 // installs at once, without showing its window, and never asks again.
 //
 // The elevated copy knows itself by a private command line,
-//   --elevated-install <32 hex digits>
+//   --elevated-install <32 hex digits> "<folder>"
 // whose digits name a handoff event that the asking installer created and
-// still holds. Any other command line is ignored.
+// still holds, and whose folder is the one that installer chose. Any other
+// command line is ignored.
+//
+// The elevated copy is a boundary: it may run as another account (an
+// administrator's credentials typed at the prompt), and nothing that a
+// program with the user's normal rights can change may steer it. It reads
+// its payload from its own image, installs only into the handed folder and
+// only when that is the folder of a portable player running in this
+// session, and never works on a per-user folder (those never need it).
 #pragma once
 #include <windows.h>
 #include <stdint.h>
 
 #include "host/text.h"
 
-// This process can create files in the folder (tried, then removed).
-bool CanWriteFolder(TextRef folder);
+// ERROR_SUCCESS when this process can create files in the folder (tried,
+// then removed), else the error that the trial met.
+DWORD FolderWriteError(TextRef folder);
+inline bool CanWriteFolder(TextRef folder) { return FolderWriteError(folder) == ERROR_SUCCESS; }
 
-// The handoff token of the private command line; empty for any other
-// command line. commandLine is the whole line, program name first.
-Text HandoffTokenFromCommandLine(const char* commandLine);
+enum class WriteAccess {
+  kWritable,
+  kAskAdministrator,  // only an administrator may write here
+  kFails,             // no rights would help, or none may be asked for
+};
+// What a failed trial means: only ERROR_ACCESS_DENIED is answered by asking
+// for administrator rights, and never for a per-user folder, which is the
+// user's own. A full disk, a write-protected card or a removed drive fails.
+WriteAccess DecideOnWriteError(DWORD error, bool perUserFolder);
+
+// The private command line's parts; both empty for any other command line.
+// commandLine is the whole line, program name first.
+struct Handoff {
+  Text token;
+  Text folder;
+};
+Handoff HandoffFromCommandLine(const char* commandLine);
+// The private command line's parameters.
+Text HandoffParameters(TextRef token, TextRef folder);
 // The name of the handoff event for a token.
 Text HandoffEventName(TextRef token);
 
@@ -39,4 +65,15 @@ enum class Elevation {
   kDeclined,    // the user refused consent: nothing changes
   kFailed,      // it could not be started, or ended without taking over
 };
-Elevation HandOverToElevatedCopy(const ElevationSteps& steps, HWND owner);
+// Starts the elevated copy with the folder to install into.
+Elevation HandOverToElevatedCopy(const ElevationSteps& steps, HWND owner, TextRef folder);
+
+// Whether the elevated copy may install into the handed folder: it is the
+// folder of the player running in this session (runningPlayerFolder), that
+// player keeps its profile there (no user profiles), and the folder is
+// itself, not a link or junction to somewhere else.
+bool IsHandedFolderAcceptable(TextRef handed, TextRef runningPlayerFolder);
+
+// This process is the elevated copy: set once it has taken the handoff.
+bool StartedAsElevatedCopy();
+void MarkStartedAsElevatedCopy();

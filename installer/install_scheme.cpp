@@ -1,17 +1,15 @@
 #include "installer/install_scheme.h"
 
 #include "host/dialog.h"
-#include "host/files.h"
 #include "host/program.h"
 #include "host/shell_folders.h"
 #include "host/zip_paths.h"
 #include "host/zip_verify.h"
 #include "installer/configuration_backup.h"
 #include "installer/elevation.h"
-#include "installer/main_window.h"
+#include "installer/installer_window.h"
 #include "installer/player_shutdown.h"
 #include "installer/program.h"
-#include "installer/startup_gate.h"
 #include "installer/variant.h"
 
 namespace {
@@ -39,12 +37,30 @@ constexpr uint32_t kDeclinedFlags = 0x10040;  // information icon, set foregroun
   ExitProgram(0);
 }
 
-// A target folder that this process cannot write is handed to an elevated
-// copy of the installer, once. Returns only when the folder can be written.
+// The player's profile in the user's own folder, which never needs an
+// administrator.
+bool TargetIsPerUser() {
+  Text perUser = JoinText(GetSpecialFolder(kFolderAppData), "foobar2000");
+  return CompareText(ToLowerText(perUser), ToLowerText(TargetDir)) == 0;
+}
+
+// A target folder that only an administrator may write is handed to an
+// elevated copy of the installer, once. Returns only when the folder can be
+// written.
 void EnsureTargetWritable(ConfigurationBackup& backup) {
-  if (CanWriteFolder(TargetDir)) return;
+  // The elevated copy never looks at per-user folders: its account may not
+  // be the user's.
+  bool perUser = !StartedAsElevatedCopy() && TargetIsPerUser();
+  switch (DecideOnWriteError(FolderWriteError(TargetDir), perUser)) {
+    case WriteAccess::kWritable:
+      return;
+    case WriteAccess::kFails:
+      ReportFailure(backup);
+    case WriteAccess::kAskAdministrator:
+      break;
+  }
   if (StartedAsElevatedCopy()) ReportFailure(backup);
-  switch (HandOverToElevatedCopy(SystemElevationSteps(), MainWindow().window)) {
+  switch (HandOverToElevatedCopy(SystemElevationSteps(), MainWindow().window, TargetDir)) {
     case Elevation::kHandedOver:
       ExitProgram(0);
     case Elevation::kDeclined:
@@ -58,8 +74,6 @@ void EnsureTargetWritable(ConfigurationBackup& backup) {
   ReportFailure(backup);
 }
 
-Text TemporaryArchivePath() { return JoinText(GetSpecialFolder(kFolderTemp), "configuration.zip"); }
-
 }  // namespace
 
 void InstallScheme() {
@@ -70,7 +84,7 @@ void InstallScheme() {
   if (!VariantPayloadIsIntact()) ReportFailure(backup);
   // A per-user profile that the player has not made yet is made, as the
   // player would make it.
-  if (!IsDirectory(TargetDir)) CreateDirectoryChain(TargetDir);
+  if (!PathExists(TargetDir)) CreateDirectoryChain(TargetDir);
   EnsureTargetWritable(backup);
   // No folder is touched while a player runs: it would write its old
   // settings back when it exits.
@@ -82,16 +96,18 @@ void InstallScheme() {
   Text targetConfiguration = JoinText(TargetDir, "\\configuration");
   if (!backup.SetAside(targetConfiguration)) ReportFailure(backup);
 
-  // A stale archive of an earlier run must never be what gets extracted.
-  if (!WriteBytesToFile(TemporaryArchivePath(), {VariantPayload()})) ReportFailure(backup);
+  // The archive is read from the executable's own image, the bytes whose
+  // digest was checked: a file in the temporary folder could be changed by
+  // any program of the user between the check and the extraction, and an
+  // elevated copy would then install what that program put there.
   // The extraction's 1 only says that its walk ended; the files on disk
   // decide whether the whole archive arrived intact.
-  if (MainWindow().zip压缩.ExtractZip(TemporaryArchivePath(), TargetDir) != 1 ||
-      !ExtractedFilesMatch(TemporaryArchivePath(), TargetDir)) {
+  ByteView payload = VariantPayload();
+  if (MainWindow().zip压缩.ExtractZip(payload, TargetDir) != 1 ||
+      !ExtractedFilesMatch(payload, TargetDir)) {
     ReportFailure(backup);
   }
   backup.Discard();
-  DeleteFileAt(TemporaryArchivePath());
 
   Text success = JoinText("恭喜！", SchemeName,
                           "foobar2000配置 安装成功。请尽情体验更加好用的Foobar2000媒体播放器吧。");

@@ -22,6 +22,7 @@ extern "C" int __cdecl atexit(void(__cdecl* function)(void)) {
 
 // Windows calls the entry with a stack aligned to 4 bytes only.
 extern "C" __attribute__((force_align_arg_pointer)) void WINAPI InstallerStart() {
+  RestrictDllSearch();
   __main();
   // The end of the message loop leaves the same way as every other end.
   ExitProgram(ProgramMain());

@@ -2,6 +2,7 @@
 
 #include "host/messages.h"
 #include "host/program.h"
+#include "installer/elevation.h"
 #include "installer/install_scheme.h"
 #include "installer/startup_gate.h"
 #include "installer/variant.h"
@@ -15,7 +16,6 @@ constexpr int kIdInstall = 102;
 constexpr int kIdCancel = 103;
 
 struct WindowState {
-  InstallerWindow parts;
   HFONT descriptionFont;
   HFONT buttonFont;
   HWND focusBeforeDeactivation;
@@ -38,7 +38,7 @@ HFONT CreateControlFont(int height) {
 HWND CreateControl(DWORD exStyle, const char* className, const char* text, DWORD style,
                    const ControlBox& box, int id, HFONT font) {
   HWND control = CreateWindowExA(exStyle, className, text, style, box.left, box.top, box.width,
-                                 box.height, g_state.parts.window,
+                                 box.height, MainWindow().window,
                                  reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleA(nullptr),
                                  nullptr);
   if (!control) FailWindow();
@@ -48,9 +48,9 @@ HWND CreateControl(DWORD exStyle, const char* className, const char* text, DWORD
 
 // The controls in focus order.
 int FocusOrder(HWND (&order)[3]) {
-  order[0] = g_state.parts.简介编辑框;
-  order[1] = g_state.parts.安装按钮;
-  order[2] = g_state.parts.取消按钮;
+  order[0] = MainWindow().简介编辑框;
+  order[1] = MainWindow().安装按钮;
+  order[2] = MainWindow().取消按钮;
   return 3;
 }
 
@@ -66,7 +66,7 @@ void MoveFocus(HWND from, bool backward) {
 }
 
 void ClickButton(HWND button) {
-  SendMessageA(g_state.parts.window, WM_COMMAND,
+  SendMessageA(MainWindow().window, WM_COMMAND,
                MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
@@ -91,7 +91,7 @@ bool HasAccessKey(HWND button, char key) {
 }
 
 HWND AccessKeyButton(char key) {
-  HWND buttons[2] = {g_state.parts.安装按钮, g_state.parts.取消按钮};
+  HWND buttons[2] = {MainWindow().安装按钮, MainWindow().取消按钮};
   for (HWND button : buttons) {
     if (IsWindowVisible(button) && IsWindowEnabled(button) && HasAccessKey(button, key)) {
       return button;
@@ -101,7 +101,7 @@ HWND AccessKeyButton(char key) {
 }
 
 bool IsOurs(HWND window) {
-  return window && (window == g_state.parts.window || IsChild(g_state.parts.window, window));
+  return window && (window == MainWindow().window || IsChild(MainWindow().window, window));
 }
 
 void OnCommand(WPARAM wParam) {
@@ -117,7 +117,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
-      if (reinterpret_cast<HWND>(lParam) == g_state.parts.简介编辑框) {
+      if (reinterpret_cast<HWND>(lParam) == MainWindow().简介编辑框) {
         HDC dc = reinterpret_cast<HDC>(wParam);
         SetTextColor(dc, RGB(0, 0, 0));
         SetBkColor(dc, RGB(255, 255, 255));
@@ -131,7 +131,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         if (IsChild(window, focus)) g_state.focusBeforeDeactivation = focus;
       } else {
         HWND focus = g_state.focusBeforeDeactivation;
-        SetFocus(IsWindow(focus) ? focus : g_state.parts.简介编辑框);
+        SetFocus(IsWindow(focus) ? focus : MainWindow().简介编辑框);
       }
       return 0;
     case WM_DESTROY:
@@ -147,8 +147,6 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 }  // namespace
-
-InstallerWindow& MainWindow() { return g_state.parts; }
 
 int EventKeyCode(WPARAM virtualKey) {
   if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD9) {
@@ -192,7 +190,7 @@ void LoadMainWindow() {
                                 left, top, layout.outerWidth, layout.outerHeight, nullptr,
                                 nullptr, instance, nullptr);
   if (!window) FailWindow();
-  g_state.parts.window = window;
+  MainWindow().window = window;
   RegisterProgramWindow(window);
   SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowClass.hIcon));
   SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowClass.hIconSm));
@@ -209,23 +207,25 @@ void LoadMainWindow() {
       WS_EX_CLIENTEDGE, "EDIT", descriptionText.Str(),
       child | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_READONLY,
       layout.description, kIdDescription, g_state.descriptionFont);
-  g_state.parts.简介编辑框 = description;
+  MainWindow().简介编辑框 = description;
   SendMessageA(description, EM_LIMITTEXT, 0, 0);
   SendMessageA(description, EM_SETSEL, 0, 0);
   SendMessageA(description, EM_SCROLLCARET, 0, 0);
 
   const DWORD button = child | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER | BS_MULTILINE;
-  g_state.parts.安装按钮 = CreateControl(0, "BUTTON", "安装(&n)", button, layout.install,
+  MainWindow().安装按钮 = CreateControl(0, "BUTTON", "安装(&n)", button, layout.install,
                                           kIdInstall, g_state.buttonFont);
-  g_state.parts.取消按钮 = CreateControl(0, "BUTTON", "取消(&q)", button, layout.cancel,
+  MainWindow().取消按钮 = CreateControl(0, "BUTTON", "取消(&q)", button, layout.cancel,
                                           kIdCancel, g_state.buttonFont);
   ShowWindow(description, SW_SHOWNA);
-  ShowWindow(g_state.parts.安装按钮, SW_SHOWNA);
-  ShowWindow(g_state.parts.取消按钮, SW_SHOWNA);
-  if (!g_state.parts.zip压缩.Create(window, layout.archive.left, layout.archive.top,
+  ShowWindow(MainWindow().安装按钮, SW_SHOWNA);
+  ShowWindow(MainWindow().取消按钮, SW_SHOWNA);
+  if (!MainWindow().zip压缩.Create(window, layout.archive.left, layout.archive.top,
                                     layout.archive.width, layout.archive.height)) FailWindow();
 
   OnWindowCreated();
+  // The elevated copy was asked to install: it does so at once, unseen.
+  if (StartedAsElevatedCopy()) InstallScheme();
 
   if (!IsWindow(window)) return;
   ShowWindow(window, SW_SHOW);
@@ -234,7 +234,7 @@ void LoadMainWindow() {
 
 void RunMessageLoop() {
   g_state.loopRunning = true;
-  if (!IsWindow(g_state.parts.window)) return;
+  if (!IsWindow(MainWindow().window)) return;
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) HandleThreadMessage(message);
 }
@@ -250,7 +250,7 @@ bool PreTranslateKey(const MSG& message) {
     return true;
   }
   if (key == VK_ESCAPE && modifiers == 0) {
-    SendMessageA(g_state.parts.window, WM_CLOSE, 0, 0);
+    SendMessageA(MainWindow().window, WM_CLOSE, 0, 0);
     return true;
   }
   bool letterOrDigit = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
@@ -263,9 +263,9 @@ bool PreTranslateKey(const MSG& message) {
   }
   // The focused control's key-down event; only the buttons handle it, and
   // they never discard the key.
-  if (message.hwnd == g_state.parts.安装按钮) {
+  if (message.hwnd == MainWindow().安装按钮) {
     OnButtonKey(InstallScheme, EventKeyCode(key), modifiers);
-  } else if (message.hwnd == g_state.parts.取消按钮) {
+  } else if (message.hwnd == MainWindow().取消按钮) {
     OnButtonKey(CancelInstall, EventKeyCode(key), modifiers);
   }
   return false;

@@ -2,18 +2,7 @@
 #pragma once
 #include <windows.h>
 
-#include "host/zip_component.h"
-
-struct InstallerWindow {
-  HWND window;
-  HWND 简介编辑框;
-  HWND 安装按钮;
-  HWND 取消按钮;
-  ZIP压缩 zip压缩;
-};
-
-// The window's parts; its handles are null before LoadMainWindow.
-InstallerWindow& MainWindow();
+#include "installer/installer_window.h"
 
 // Creates the window hidden, runs the startup gate, shows it. Ends the process
 // with -1 when the window cannot be created.

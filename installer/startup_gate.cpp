@@ -8,8 +8,7 @@
 #include "host/program.h"
 #include "host/shell_folders.h"
 #include "installer/elevation.h"
-#include "installer/install_scheme.h"
-#include "installer/main_window.h"
+#include "installer/installer_window.h"
 #include "installer/player_folder.h"
 #include "installer/program.h"
 #include "installer/variant.h"
@@ -21,8 +20,6 @@ namespace {
 
 constexpr char kPlayerImage[] = "foobar2000.exe";
 constexpr uint32_t kRefusalFlags = 0x10040;  // information icon, set foreground
-
-bool g_elevatedCopy = false;
 
 [[noreturn]] void RefuseWithoutPlayer() {
   ShowMessage("您好，此安装程序需要您先启动Foobar2000媒体播放器后才可运行。"
@@ -65,9 +62,12 @@ void OnWindowCreated() {
   SetWindowTextA(MainWindow().window, caption.Str());
 
   Text instanceName("foobar2000_配置安装器");
-  Text token = HandoffTokenFromCommandLine(GetCommandLineA());
-  g_elevatedCopy = !token.IsEmpty() && AdoptInstanceMark(instanceName, HandoffEventName(token));
-  if (!g_elevatedCopy) {
+  Handoff handoff = HandoffFromCommandLine(GetCommandLineA());
+  if (!handoff.token.IsEmpty() &&
+      AdoptInstanceMark(instanceName, HandoffEventName(handoff.token))) {
+    MarkStartedAsElevatedCopy();
+  }
+  if (!StartedAsElevatedCopy()) {
     Text message = JoinText("您已运行", SchemeName, "foobar2000配置安装器，请勿重复运行。");
     EnsureSingleInstance(&instanceName, true, &message, 0, true);
   }
@@ -81,12 +81,16 @@ void OnWindowCreated() {
   // per-user folder that it does not use is left alone.
   Text imagePath = RunningPlayerImagePath();
   if (IsUnsupportedPlayerSeries(imagePath)) RefuseUnsupportedSeries();
-  Text target = ProfileFolderOf(PlayerFolderFromImagePath(imagePath),
-                                GetSpecialFolder(kFolderAppData));
+  Text playerFolder = PlayerFolderFromImagePath(imagePath);
+  Text target;
+  if (StartedAsElevatedCopy()) {
+    // Only the folder its starter chose, and only when it is the running
+    // player's own; never a folder of this (maybe another) account. An
+    // empty target makes the installation fail.
+    if (IsHandedFolderAcceptable(handoff.folder, playerFolder)) target = handoff.folder;
+  } else {
+    target = ProfileFolderOf(playerFolder, GetSpecialFolder(kFolderAppData));
+  }
   ReleaseText(TargetDir);
   TargetDir = static_cast<Text&&>(target);
-  // The elevated copy was asked to install: it does so at once, unseen.
-  if (g_elevatedCopy) InstallScheme();
 }
-
-bool StartedAsElevatedCopy() { return g_elevatedCopy; }

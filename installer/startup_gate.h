@@ -6,6 +6,3 @@
 void OnWindowCreated();
 // True only when PathIsDirectoryA reports FILE_ATTRIBUTE_DIRECTORY.
 bool IsDirectory(TextRef path);
-// This process is the elevated copy that an installer started to install
-// into a folder it could not write (installer/elevation.h).
-bool StartedAsElevatedCopy();

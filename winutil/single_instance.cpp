@@ -4,6 +4,7 @@
 
 #include "host/dialog.h"
 #include "host/program.h"
+#include "host/shared_objects.h"
 #include "winutil/hex_digest.h"
 #include "winutil/window_lookup.h"
 
@@ -55,7 +56,9 @@ void EnsureSingleInstance(Text* instanceName, bool showMessage, Text* message, i
   // Two instances started at the same moment can both miss the event above;
   // the one whose creation finds it already there gives way too.
   SetLastError(ERROR_SUCCESS);
-  g_instanceMark = CreateEventA(nullptr, FALSE, FALSE, name->Ptr());
+  // The elevated copy that may take the mark over can run as an
+  // administrator's account.
+  g_instanceMark = CreateEventA(SharedWithAdministrators(), FALSE, FALSE, name->Ptr());
   if (MarkHeldElsewhere(InstanceMarkStep::kCreate, g_instanceMark != nullptr, GetLastError())) {
     GiveWayToRunningInstance(showMessage, message, messageFlags, activateExisting);
   }

@@ -13,6 +13,7 @@
 #include "installer/player_shutdown.h"
 #include "support/files.h"
 #include "support/scratch.h"
+#include "support/unix.h"
 
 namespace {
 
@@ -211,35 +212,52 @@ TEST(ConfigurationBackup, AnOriginalThatCannotComeBackIsNamedAndWhole) {
   EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"new.cfg"});
 }
 
-// Only the installer's own private command line names a handoff; anything
-// else is ignored, as every other command line is.
-TEST(HandoffTokenFromCommandLine, OnlyThePrivateFormCounts) {
+// Only the installer's own private command line names a handoff and the
+// folder to install into; anything else is ignored, as every other command
+// line is.
+TEST(HandoffFromCommandLine, OnlyThePrivateFormCounts) {
   const char kToken[] = "0123456789abcdef0123456789abcdef";
   struct Case {
     const char* commandLine;
-    const char* token;  // "": ignored
+    const char* token;   // "": ignored
+    const char* folder;
   } cases[] = {
-      {"brisko-installer.exe --elevated-install 0123456789abcdef0123456789abcdef", kToken},
+      {"brisko-installer.exe --elevated-install 0123456789abcdef0123456789abcdef \"C:\\fb\"", kToken,
+       "C:\\fb"},
       {"\"C:\\Program Files\\x\\brisko-installer.exe\" --elevated-install "
-       "0123456789abcdef0123456789abcdef  ",
-       kToken},
-      {"\"C:\\安装\\setup.exe\"   --elevated-install 0123456789abcdef0123456789abcdef", kToken},
-      {"brisko-installer.exe", ""},
-      {"brisko-installer.exe --elevated-install", ""},
-      {"brisko-installer.exe --elevated-install 0123456789abcdef0123456789abcde", ""},
-      {"brisko-installer.exe --elevated-install 0123456789abcdef0123456789abcdef0", ""},
-      {"brisko-installer.exe --elevated-install 0123456789ABCDEF0123456789ABCDEF", ""},
-      {"brisko-installer.exe --elevated-install 0123456789abcdef0123456789abcdef x", ""},
-      {"brisko-installer.exe /elevated-install 0123456789abcdef0123456789abcdef", ""},
-      {"brisko-installer.exe x --elevated-install 0123456789abcdef0123456789abcdef", ""},
-      {"\"brisko-installer.exe --elevated-install 0123456789abcdef0123456789abcdef\"", ""},
-      {"", ""},
+       "0123456789abcdef0123456789abcdef \"C:\\Program Files\\foobar2000\"  ",
+       kToken, "C:\\Program Files\\foobar2000"},
+      {"\"C:\\安装\\setup.exe\"   --elevated-install 0123456789abcdef0123456789abcdef \"D:\\播放器\"",
+       kToken, "D:\\播放器"},
+      {"brisko-installer.exe", "", ""},
+      {"brisko-installer.exe --elevated-install", "", ""},
+      // The token alone, as an earlier installer passed it: no folder, no handoff.
+      {"brisko-installer.exe --elevated-install 0123456789abcdef0123456789abcdef", "", ""},
+      {"brisko-installer.exe --elevated-install 0123456789abcdef0123456789abcdef \"\"", "", ""},
+      {"brisko-installer.exe --elevated-install 0123456789abcdef0123456789abcdef \"C:\\fb", "", ""},
+      {"brisko-installer.exe --elevated-install 0123456789abcdef0123456789abcdef C:\\fb", "", ""},
+      {"brisko-installer.exe --elevated-install 0123456789abcdef0123456789abcdef \"C:\\fb\" x", "",
+       ""},
+      {"brisko-installer.exe --elevated-install 0123456789abcdef0123456789abcdef  \"C:\\fb\"", "", ""},
+      {"brisko-installer.exe --elevated-install 0123456789abcdef0123456789abcde \"C:\\fb\"", "", ""},
+      {"brisko-installer.exe --elevated-install 0123456789abcdef0123456789abcdef0 \"C:\\fb\"", "", ""},
+      {"brisko-installer.exe --elevated-install 0123456789ABCDEF0123456789ABCDEF \"C:\\fb\"", "", ""},
+      {"brisko-installer.exe /elevated-install 0123456789abcdef0123456789abcdef \"C:\\fb\"", "", ""},
+      {"brisko-installer.exe x --elevated-install 0123456789abcdef0123456789abcdef \"C:\\fb\"", "", ""},
+      {"", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commandLine);
-    EXPECT_STREQ(HandoffTokenFromCommandLine(c.commandLine).Str(), c.token);
+    Handoff handoff = HandoffFromCommandLine(c.commandLine);
+    EXPECT_STREQ(handoff.token.Str(), c.token);
+    EXPECT_STREQ(handoff.folder.Str(), c.folder);
   }
-  EXPECT_STREQ(HandoffTokenFromCommandLine(nullptr).Str(), "");
+  EXPECT_STREQ(HandoffFromCommandLine(nullptr).token.Str(), "");
+  // What the asking installer writes is read back whole.
+  std::string line = std::string("x.exe ") + HandoffParameters(kToken, "C:\\Program Files\\fb").Str();
+  Handoff back = HandoffFromCommandLine(line.c_str());
+  EXPECT_STREQ(back.token.Str(), kToken);
+  EXPECT_STREQ(back.folder.Str(), "C:\\Program Files\\fb");
 }
 
 // Handing over to the elevated copy, with the start's outcome chosen by the
@@ -255,8 +273,8 @@ std::string parameters;
 HANDLE Start(HWND, TextRef, TextRef params, DWORD* error) {
   ++starts;
   parameters = params.p ? params.p : "";
-  Text token = HandoffTokenFromCommandLine(("installer.exe " + parameters).c_str());
-  HANDLE handoff = OpenEventA(EVENT_MODIFY_STATE, FALSE, HandoffEventName(token).Str());
+  Handoff handoff_ = HandoffFromCommandLine(("installer.exe " + parameters).c_str());
+  HANDLE handoff = OpenEventA(EVENT_MODIFY_STATE, FALSE, HandoffEventName(handoff_.token).Str());
   handoffExisted = handoff != nullptr;
   if (startError != ERROR_SUCCESS) {
     if (handoff) CloseHandle(handoff);
@@ -298,9 +316,12 @@ TEST(HandOverToElevatedCopy, EndsQuietlyOnlyWhenTheCopyTookOver) {
     fake_elevation::takesOver = c.takesOver;
     fake_elevation::starts = 0;
     fake_elevation::handoffExisted = false;
-    EXPECT_EQ(HandOverToElevatedCopy(fake_elevation::kSteps, nullptr), c.outcome);
+    EXPECT_EQ(HandOverToElevatedCopy(fake_elevation::kSteps, nullptr, "C:\\fb"), c.outcome);
     EXPECT_EQ(fake_elevation::starts, 1) << "asked for elevation other than once";
     EXPECT_TRUE(fake_elevation::handoffExisted) << fake_elevation::parameters;
+    Handoff handed =
+        HandoffFromCommandLine(("installer.exe " + fake_elevation::parameters).c_str());
+    EXPECT_STREQ(handed.folder.Str(), "C:\\fb");
   }
 }
 
@@ -310,6 +331,74 @@ TEST(CanWriteFolder, TriesAndLeavesNothing) {
   EXPECT_TRUE(ListFolder(scratch.Path()).empty()) << "the trial file stayed";
   EXPECT_FALSE(CanWriteFolder((scratch / "missing").c_str()));
   EXPECT_FALSE(CanWriteFolder(""));
+  EXPECT_EQ(FolderWriteError(scratch.Path().c_str()), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(FolderWriteError((scratch / "missing").c_str()), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+// Administrator rights answer only a folder that refuses this user; other
+// errors would put a consent prompt before a failure that no rights mend.
+TEST(DecideOnWriteError, OnlyAccessDeniedAsksForAnAdministrator) {
+  struct Case {
+    DWORD error;
+    bool perUser;
+    WriteAccess access;
+  } cases[] = {
+      {ERROR_SUCCESS, false, WriteAccess::kWritable},
+      {ERROR_SUCCESS, true, WriteAccess::kWritable},
+      {ERROR_ACCESS_DENIED, false, WriteAccess::kAskAdministrator},
+      {ERROR_ACCESS_DENIED, true, WriteAccess::kFails},  // the user's own folder
+      {ERROR_DISK_FULL, false, WriteAccess::kFails},
+      {ERROR_HANDLE_DISK_FULL, false, WriteAccess::kFails},
+      {ERROR_WRITE_PROTECT, false, WriteAccess::kFails},
+      {ERROR_NOT_READY, false, WriteAccess::kFails},  // a removed drive
+      {ERROR_PATH_NOT_FOUND, false, WriteAccess::kFails},
+      {ERROR_SHARING_VIOLATION, false, WriteAccess::kFails},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "error " << c.error << (c.perUser ? ", per-user" : ""));
+    EXPECT_EQ(DecideOnWriteError(c.error, c.perUser), c.access);
+  }
+}
+
+// The elevated copy installs only into the folder of the player running in
+// this session, as that player keeps its profile there, through no link:
+// whatever else its command line names is refused.
+TEST(IsHandedFolderAcceptable, OnlyTheRunningPortablePlayersOwnFolder) {
+  ScratchFolder scratch;
+  const std::string player = scratch / "player";
+  const std::string other = scratch / "other";
+  const std::string profiles = scratch / "profiles";
+  const std::string linked = scratch / "linked";
+  const std::string viaLink = scratch / "via";
+  ASSERT_TRUE(MakeFolder(player));
+  ASSERT_TRUE(MakeFolder(other));
+  ASSERT_TRUE(MakeFolder(profiles));
+  ASSERT_TRUE(MakeFile(profiles + "\\" + kUserProfilesMarker, ""));
+  ASSERT_TRUE(MakeFolder(scratch / "real"));
+  ASSERT_TRUE(MakeFolder(scratch / "real\\player"));
+  ASSERT_TRUE(MakeUnixSymlink(player, linked));
+  ASSERT_TRUE(MakeUnixSymlink(scratch / "real", viaLink));
+  const std::string upper = scratch / "PLAYER";
+  struct Case {
+    const char* what;
+    std::string handed;
+    std::string running;
+    bool accepted;
+  } cases[] = {
+      {"the running player's folder", player, player, true},
+      {"the same, in other letters", upper, player, true},
+      {"another folder", other, player, false},
+      {"no running player", player, "", false},
+      {"nothing handed", "", player, false},
+      {"a player with user profiles", profiles, profiles, false},
+      {"a link to the player's folder", linked, linked, false},
+      {"a folder reached through a link", viaLink + "\\player", viaLink + "\\player", false},
+      {"a file", player + "\\..\\none", player + "\\..\\none", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(IsHandedFolderAcceptable(c.handed.c_str(), c.running.c_str()), c.accepted);
+  }
 }
 
 }  // namespace

@@ -277,6 +277,8 @@ struct KnownImport {
   uint16_t since;
 };
 const KnownImport kKnownImports[] = {
+    {"advapi32.dll", "ConvertSidToStringSidA", kWindows2000},
+    {"advapi32.dll", "ConvertStringSecurityDescriptorToSecurityDescriptorA", kWindows2000},
     {"advapi32.dll", "CryptAcquireContextA", kWindowsXP},
     {"advapi32.dll", "CryptCreateHash", kWindowsXP},
     {"advapi32.dll", "CryptDestroyHash", kWindowsXP},
@@ -284,6 +286,8 @@ const KnownImport kKnownImports[] = {
     {"advapi32.dll", "CryptGetHashParam", kWindowsXP},
     {"advapi32.dll", "CryptHashData", kWindowsXP},
     {"advapi32.dll", "CryptReleaseContext", kWindowsXP},
+    {"advapi32.dll", "GetTokenInformation", kWindows2000},
+    {"advapi32.dll", "OpenProcessToken", kWindows2000},
     {"gdi32.dll", "CreateFontIndirectA", kWindows2000},
     {"gdi32.dll", "DeleteObject", kWindows2000},
     {"gdi32.dll", "GetDeviceCaps", kWindows2000},
@@ -310,6 +314,7 @@ const KnownImport kKnownImports[] = {
     {"kernel32.dll", "FreeEnvironmentStringsA", kWindowsXP},
     {"kernel32.dll", "FreeLibrary", kWindowsXP},
     {"kernel32.dll", "GetCommandLineA", kWindowsXP},
+    {"kernel32.dll", "GetCurrentProcess", kWindowsXP},
     {"kernel32.dll", "GetCurrentProcessId", kWindowsXP},
     {"kernel32.dll", "GetEnvironmentStrings", kWindowsXP},
     {"kernel32.dll", "GetExitCodeProcess", kWindowsXP},
@@ -334,6 +339,7 @@ const KnownImport kKnownImports[] = {
     {"kernel32.dll", "LoadLibraryA", kWindowsXP},
     {"kernel32.dll", "LoadLibraryExA", kWindowsXP},
     {"kernel32.dll", "LoadResource", kWindows2000},
+    {"kernel32.dll", "LocalFree", kWindowsXP},
     {"kernel32.dll", "LockResource", kWindows2000},
     {"kernel32.dll", "Module32First", kWindowsXP},
     {"kernel32.dll", "MoveFileA", kWindowsXP},
@@ -625,6 +631,27 @@ void ExpectOnlyWindowsDllsAndAnsiForms(const PeImage& image) {
 }
 
 TEST_P(ShippedInstaller, ImportsOnlyWindowsDllsAndAnsiForms) { ExpectOnlyWindowsDllsAndAnsiForms(image_); }
+
+// Windows' known DLLs (the KnownDLLs list of Windows 7 and later): always
+// loaded from the system folder, whatever lies beside the program. The
+// installer is started from the download folder and may run elevated, and
+// its imports are loaded before any of its code can narrow the DLL search.
+const char* const kKnownDlls[] = {
+    "advapi32.dll", "clbcatq.dll", "combase.dll", "comdlg32.dll", "gdi32.dll",  "gdiplus.dll",
+    "imagehlp.dll", "imm32.dll",   "kernel32.dll", "msctf.dll",   "msvcrt.dll", "normaliz.dll",
+    "nsi.dll",      "ole32.dll",   "oleaut32.dll", "psapi.dll",   "rpcrt4.dll", "sechost.dll",
+    "setupapi.dll", "shcore.dll",  "shell32.dll",  "shlwapi.dll", "user32.dll", "wldap32.dll",
+    "ws2_32.dll"};
+
+TEST_P(ShippedInstaller, ImportsOnlyKnownDlls) {
+  auto dlls = image_.Imports();
+  ASSERT_FALSE(dlls.empty());
+  for (const ImportedDll& dll : dlls) {
+    bool known = false;
+    for (const char* name : kKnownDlls) known = known || _stricmp(dll.name.c_str(), name) == 0;
+    EXPECT_TRUE(known) << dll.name << " is not a known DLL: a file of that name beside the installer would be loaded";
+  }
+}
 
 // scheme-maker.exe, both word sizes: a GUI program of Windows' own DLLs and
 // ANSI forms, without the C++ exception runtime, whose threads library

@@ -1,0 +1,7 @@
+#include "installer/installer_window.h"
+
+namespace {
+InstallerWindow g_parts;
+}  // namespace
+
+InstallerWindow& MainWindow() { return g_parts; }
