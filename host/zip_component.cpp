@@ -45,7 +45,8 @@ int32_t ZIP压缩::ExtractZip(TextRef archivePath, TextRef destDir) {
     result = 0;
   } else if (!IsZipHead(archivePath)) {
     result = 0;
-  } else if (!(reader = OpenZipReader(archivePath, destDir))) {
+  } else if (!(reader = OpenZipReader(archivePath, destDir,
+                                     fileSteps_ ? *fileSteps_ : SystemZipFileSteps()))) {
     result = 0;
   } else if ((progress.total = CountEntries(reader)) < 0) {
     // No structure, or an entry that must not be written: nothing is.

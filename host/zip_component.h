@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "host/text.h"
+#include "host/zip_file_steps.h"
 
 class ZIP压缩 {
  public:
@@ -18,6 +19,9 @@ class ZIP压缩 {
     handler_ = handler;
     context_ = context;
   }
+  // The steps that write each extracted file (the system's unless a test
+  // sets others); they must outlive the extractions.
+  void SetFileSteps(const ZipFileSteps& steps) { fileSteps_ = &steps; }
   // 1: the walk over the entries ended normally (or a handler stopped it);
   // 0: failure; -1: refused before any work (no archive, empty destDir).
   int32_t ExtractZip(TextRef archivePath, TextRef destDir);
@@ -26,4 +30,5 @@ class ZIP压缩 {
   HWND window_ = nullptr;
   ProgressHandler handler_ = nullptr;
   void* context_ = nullptr;
+  const ZipFileSteps* fileSteps_ = nullptr;  // the system's
 };
