@@ -78,7 +78,10 @@ void ConfigurationBackup::SettleEarlierAsides(const Text& folder) {
   Text found;
   int count = 0;
   ForEachSiblingFolder(folder, kAsideSuffix, [&](const Text& path, const char* name) {
-    if (!IsAsideName(name, nameLength)) return;
+    // Named once, also when the same folder is given again.
+    if (!IsAsideName(name, nameLength) ||
+        FindText(JoinText("\r\n", earlier_, "\r\n"), JoinText("\r\n", path, "\r\n"), true) > 0)
+      return;
     found = AddLine(found, path);
     ++count;
   });

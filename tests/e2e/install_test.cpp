@@ -406,8 +406,11 @@ class HeldFileTest : public InstallTest {
                                      "--hold", WindowsPath(target + "/configuration/z.cfg"),
                                      "--ready", WindowsPath(ready_)};
     if (!releaseAfterMs.empty()) {
-      args.push_back("--release-after");
-      args.push_back(releaseAfterMs);
+      // Counted from the restore's start (it removes big.bin first): the
+      // extraction before it, whose files are each flushed to the disk, takes
+      // as long as the disk needs.
+      args.insert(args.end(), {"--release-after", releaseAfterMs, "--counting-from-gone",
+                               WindowsPath(target + "/configuration/big.bin")});
     }
     holder_ = std::make_unique<WineProcess>(GetPaths().helpers + "/holdfile.exe", args);
   }

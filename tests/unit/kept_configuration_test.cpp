@@ -197,6 +197,8 @@ TEST(ConfigurationBackup, AnEarlierRunsAsideIsPutBackOrNamedAndNeverLost) {
     const std::string folder = scratch / "configuration";
     ConfigurationBackup backup;
     ASSERT_TRUE(backup.SetAside(folder.c_str()));
+    // The same folder again (the per-user folder may be the target).
+    ASSERT_TRUE(backup.SetAside(folder.c_str()));
     std::string earlier;
     for (const std::string& name : c.earlier) earlier += (earlier.empty() ? "" : "\r\n") + scratch / name;
     EXPECT_EQ(std::string(backup.EarlierAsides().Str()), earlier);
