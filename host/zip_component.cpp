@@ -55,7 +55,8 @@ int32_t ZIP压缩::Extract(const ArchiveOrigin& origin, TextRef destDir) {
     result = 0;
   } else if (!(origin.path ? IsZipHead(origin.path) : IsZipHead(origin.bytes))) {
     result = 0;
-  } else if (!(reader = OpenZipReader(origin, destDir))) {
+  } else if (!(reader = OpenZipReader(origin, destDir,
+                                      fileSteps_ ? *fileSteps_ : SystemZipFileSteps()))) {
     result = 0;
   } else if ((progress.total = CountEntries(reader)) < 0) {
     // No structure, or an entry that must not be written: nothing is.

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "host/text.h"
+#include "host/zip_file_steps.h"
 
 struct ArchiveOrigin;
 
@@ -20,6 +21,9 @@ class ZIP压缩 {
     handler_ = handler;
     context_ = context;
   }
+  // The steps that write each extracted file (the system's unless a test
+  // sets others); they must outlive the extractions.
+  void SetFileSteps(const ZipFileSteps& steps) { fileSteps_ = &steps; }
   // 1: the walk over the entries ended normally (or a handler stopped it);
   // 0: failure; -1: refused before any work (no archive, empty destDir).
   int32_t ExtractZip(TextRef archivePath, TextRef destDir);
@@ -32,4 +36,5 @@ class ZIP压缩 {
   HWND window_ = nullptr;
   ProgressHandler handler_ = nullptr;
   void* context_ = nullptr;
+  const ZipFileSteps* fileSteps_ = nullptr;  // the system's
 };

@@ -21,6 +21,7 @@ constexpr uint32_t kMaxLocalExtra = 0xFFFF;
 
 struct ZipReader {
   ArchiveSource source;
+  const ZipFileSteps* steps = nullptr;
   unzFile archive = nullptr;
   Text destDir;
   Text rootDir;
@@ -117,7 +118,8 @@ void* OpenArchive(const ArchiveOrigin& origin, ArchiveSource& source) {
   return unzOpen2_64("", &functions);
 }
 
-ZipReader* OpenZipReader(const ArchiveOrigin& origin, TextRef destDir) {
+ZipReader* OpenZipReader(const ArchiveOrigin& origin, TextRef destDir,
+                         const ZipFileSteps& steps) {
   int destLength = TextLength(destDir);
   if (destLength == 0) return nullptr;
   char last = destDir.p[destLength - 1];
@@ -125,6 +127,7 @@ ZipReader* OpenZipReader(const ArchiveOrigin& origin, TextRef destDir) {
   if (TextLength(rootDir) > kMaxPathBytes) return nullptr;
 
   auto* reader = new (AllocBlock(sizeof(ZipReader))) ZipReader;
+  reader->steps = &steps;
   reader->destDir = Text(destDir.p);
   reader->rootDir = static_cast<Text&&>(rootDir);
   reader->archive = static_cast<unzFile>(OpenArchive(origin, reader->source));
@@ -185,8 +188,8 @@ bool ExtractEntryToFile(ZipReader* reader, int32_t index, TextRef path) {
 
   int cut = LastBackslash(path.p, length);
   if (cut > 0) CreateDirectoryChain(Text(path.p, static_cast<size_t>(cut)));
-  HANDLE file = CreateFileA(path.p, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, info->attributes,
-                            nullptr);
+  const ZipFileSteps& steps = *reader->steps;
+  HANDLE file = steps.create(path.p, info->attributes);
   if (file == INVALID_HANDLE_VALUE) return false;
 
   bool ok = unzOpenCurrentFile(reader->archive) == UNZ_OK;
@@ -197,14 +200,14 @@ bool ExtractEntryToFile(ZipReader* reader, int32_t index, TextRef path) {
       ok = got == 0;
       break;
     }
-    DWORD written = 0;
-    if (!WriteFile(file, reader->block, static_cast<DWORD>(got), &written, nullptr) ||
-        written != static_cast<DWORD>(got))
-      ok = false;
+    ok = steps.write(file, reader->block, static_cast<DWORD>(got));
   }
-  if (ok && GetFileType(file) == FILE_TYPE_DISK)
-    SetFileTime(file, &info->creationTime, &info->lastAccessTime, &info->lastWriteTime);
-  CloseHandle(file);
+  bool onDisk = GetFileType(file) == FILE_TYPE_DISK;
+  if (ok && onDisk) SetFileTime(file, &info->creationTime, &info->lastAccessTime, &info->lastWriteTime);
+  // Written through to the disk before the caller goes on: an installation
+  // lets the old configuration go only after every new file is there.
+  if (ok && onDisk) ok = steps.flush(file);
+  steps.close(file);
   CloseEntryData(reader);  // its CRC-32 verdict is not consulted
   return ok;
 }

@@ -7,6 +7,7 @@
 #include "host/text.h"
 #include "host/zip_entry_info.h"
 #include "host/zip_source.h"
+#include "host/zip_file_steps.h"
 
 struct ZipReader;
 
@@ -25,7 +26,9 @@ void* OpenArchive(const ArchiveOrigin& origin, ArchiveSource& source);
 
 // None when destDir is empty or too long, or the file cannot be opened. A
 // reader whose archive structure minizip could not read is still returned.
-ZipReader* OpenZipReader(const ArchiveOrigin& origin, TextRef destDir);
+// Entries are written through `steps`, which must outlive the reader.
+ZipReader* OpenZipReader(const ArchiveOrigin& origin, TextRef destDir,
+                         const ZipFileSteps& steps = SystemZipFileSteps());
 // How many entries, from the first, give their information; -1 when the
 // reader holds no archive structure, or when any of those entries would be
 // unsafe to extract (a name that leaves the destination, a name or path
@@ -35,7 +38,8 @@ int32_t CountEntries(ZipReader* reader);
 // call on the reader; asking for the same index again reads nothing.
 const ZipEntryInfo* GetEntryInfo(ZipReader* reader, int32_t index);
 // Writes the entry to `path` (or makes its folder, for a folder entry or a
-// path that ends with a separator). A data CRC-32 mismatch is not a failure.
+// path that ends with a separator). A data CRC-32 mismatch is not a failure;
+// a file whose data cannot be flushed to the disk is.
 bool ExtractEntryToFile(ZipReader* reader, int32_t index, TextRef path);
 // Closes any open entry data, the archive and the file; null is allowed.
 void CloseZipReader(ZipReader* reader);

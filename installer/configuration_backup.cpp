@@ -3,13 +3,16 @@
 #include <windows.h>
 
 #include "host/file_tree.h"
+#include "installer/kept_configuration.h"
 #include "installer/retry.h"
+#include "installer/sibling_folders.h"
 
 namespace {
 
 // How long one phase (setting a folder aside, restoring, discarding) keeps
 // retrying the removals and moves that Windows refuses.
 constexpr uint32_t kRetryBudgetMs = 3000;
+constexpr char kAsideSuffix[] = ".installer-old";
 
 bool Exists(const Text& path) { return GetFileAttributesA(path.Str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -17,12 +20,27 @@ bool Exists(const Text& path) { return GetFileAttributesA(path.Str()) != INVALID
 // is never reused, since it may hold the only copy of someone's files.
 Text FreeAsideName(const Text& folder) {
   for (int n = 1; n < 1000; ++n) {
-    char suffix[32] = ".installer-old";
-    if (n > 1) wsprintfA(suffix, ".installer-old-%d", n);
+    char suffix[32];
+    wsprintfA(suffix, n > 1 ? "%s-%d" : "%s", kAsideSuffix, n);
     Text candidate = JoinText(folder, suffix);
     if (!Exists(candidate)) return candidate;
   }
   return Text();
+}
+
+// The names FreeAsideName gives, and nothing else.
+bool IsAsideName(const char* name, int prefixLength) {
+  const char* rest = name + prefixLength;
+  if (*rest == 0) return true;
+  if (rest[0] != '-' || rest[1] == 0) return false;
+  for (const char* p = rest + 1; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+  }
+  return true;
+}
+
+Text AddLine(const Text& lines, TextRef line) {
+  return lines.IsEmpty() ? Text(line.p) : JoinText(lines, "\r\n", line);
 }
 
 bool RemoveWhole(RetryBudget& budget, const Text& path) {
@@ -37,11 +55,13 @@ bool Move(RetryBudget& budget, const Text& from, const Text& to) {
 
 bool ConfigurationBackup::SetAside(TextRef folder) {
   Text path(folder.p);
-  if (path.IsEmpty() || !Exists(path)) return true;
+  if (path.IsEmpty()) return true;
   Text lowered = ToLowerText(path);
   for (int i = 0; i < count_; ++i) {
     if (CompareText(ToLowerText(kept_[i].folder), lowered) == 0) return true;
   }
+  SettleEarlierAsides(path);
+  if (!Exists(path)) return true;
   if (count_ == kMaxFolders) return false;
   Text aside = FreeAsideName(path);
   RetryBudget budget(kRetryBudgetMs);
@@ -51,6 +71,29 @@ bool ConfigurationBackup::SetAside(TextRef folder) {
   kept_[count_].aside = static_cast<Text&&>(aside);
   ++count_;
   return CopyKeptEntries(kept_[count_ - 1].aside, kept_[count_ - 1].folder);
+}
+
+void ConfigurationBackup::SettleEarlierAsides(const Text& folder) {
+  int nameLength = TextLength(folder) - (LastBackslash(folder) + 1) + TextLength(kAsideSuffix);
+  Text found;
+  int count = 0;
+  ForEachSiblingFolder(folder, kAsideSuffix, [&](const Text& path, const char* name) {
+    // Named once, also when the same folder is given again.
+    if (!IsAsideName(name, nameLength) ||
+        FindText(JoinText("\r\n", earlier_, "\r\n"), JoinText("\r\n", path, "\r\n"), true) > 0)
+      return;
+    found = AddLine(found, path);
+    ++count;
+  });
+  if (count == 0) return;
+  // A folder that holds nothing is what a stopped run left (the extraction
+  // makes it first); deleting it loses nothing.
+  RemoveDirectoryA(folder.Str());
+  if (count == 1 && !Exists(folder)) {
+    RetryBudget budget(kRetryBudgetMs);
+    if (Move(budget, found, folder)) return;
+  }
+  earlier_ = AddLine(earlier_, found);
 }
 
 Text ConfigurationBackup::Restore() {
@@ -69,4 +112,13 @@ void ConfigurationBackup::Discard() {
   RetryBudget budget(kRetryBudgetMs);
   for (int i = 0; i < count_; ++i) RemoveWhole(budget, kept_[i].aside);
   count_ = 0;
+}
+
+Text ConfigurationBackup::Keep(TextRef scheme, const SYSTEMTIME& time) {
+  Text where;
+  for (int i = 0; i < count_; ++i) {
+    where = AddLine(where, KeepReplacedConfiguration(kept_[i].aside, kept_[i].folder, scheme, time));
+  }
+  count_ = 0;
+  return where;
 }

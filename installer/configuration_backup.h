@@ -1,9 +1,16 @@
 // Keeps the player's old configuration folders recoverable while the new one
 // is installed: each is renamed aside next to itself, and what deleting it
 // would have left (names beginning with a dot, read-only files) is put back.
-// A failed installation restores the originals; a successful one drops them.
+// A failed installation restores the originals; a successful one keeps them
+// whole under a dated name (installer/kept_configuration.h).
+// Aside folders that an earlier run left behind are never reused: one whose
+// folder is missing or empty goes back first (that run was stopped before it
+// put anything in its place); any other is left as it is and named, for the
+// user to be told.
 // Every removal and move is retried for a few seconds (installer/retry.h).
 #pragma once
+#include <windows.h>
+
 #include "host/text.h"
 
 class ConfigurationBackup {
@@ -12,7 +19,8 @@ class ConfigurationBackup {
   ConfigurationBackup(const ConfigurationBackup&) = delete;
   ConfigurationBackup& operator=(const ConfigurationBackup&) = delete;
 
-  // True when the folder is missing, already set aside, or was set aside
+  // First settles what an earlier run left aside (above). Then: true when
+  // the folder is missing, already set aside, or was set aside
   // now. False when it could not be: it is then either as it was, or set
   // aside and left for Restore to bring back.
   bool SetAside(TextRef folder);
@@ -24,8 +32,17 @@ class ConfigurationBackup {
   // Removes the originals that were set aside. One that cannot be removed
   // stays: the installation did succeed, and its name is never reused.
   void Discard();
+  // Keeps each original whole beside its folder under a dated name for the
+  // scheme and the local time. The result names the folders that now hold
+  // the originals, one per line (CR LF); empty when there were none.
+  Text Keep(TextRef scheme, const SYSTEMTIME& time);
+  // The aside folders of earlier runs that SetAside found and left as they
+  // are, one per line (CR LF); empty when there were none.
+  const Text& EarlierAsides() const { return earlier_; }
 
  private:
+  void SettleEarlierAsides(const Text& folder);
+
   struct Kept {
     Text folder;
     Text aside;
@@ -33,4 +50,5 @@ class ConfigurationBackup {
   static constexpr int kMaxFolders = 2;
   Kept kept_[kMaxFolders];
   int count_ = 0;
+  Text earlier_;
 };

@@ -74,6 +74,29 @@ void EnsureTargetWritable(ConfigurationBackup& backup) {
   ReportFailure(backup);
 }
 
+// Aside folders of an earlier run that were left where they are: the user
+// learns where each one is and how to bring it back before anything else.
+void TellAboutEarlierAsides(const Text& earlier) {
+  if (earlier.IsEmpty()) return;
+  Text where = JoinText(
+      "在foobar2000的配置文件夹旁边，有以前安装时留下的配置，本次安装不会改动它。它完整地保存在以下文件夹中：\r\n\r\n",
+      earlier,
+      "\r\n\r\n如需恢复这份配置，请关闭Foobar2000播放器，删除旁边的configuration文件夹，"
+      "再把上面的文件夹改名为configuration。");
+  ShowMessage(where, kNoticeFlags, "重要提示，请一定看完。");
+}
+
+// Where the replaced configuration is kept, and how to go back to it.
+void TellWhereTheOldConfigurationIs(const Text& kept) {
+  if (kept.IsEmpty()) return;
+  Text where = JoinText(
+      "您原来的foobar2000配置已完整保存在以下文件夹中：\r\n\r\n", kept,
+      "\r\n\r\n如果想恢复原来的配置，请关闭Foobar2000播放器，删除旁边的configuration文件夹，"
+      "再把上面的文件夹改名为configuration即可。以前的配置最多保留最近的3份"
+      "（文件夹名以configuration.before-开头），更早的会被自动删除。");
+  ShowMessage(where, kSuccessFlags, "温馨提示");
+}
+
 }  // namespace
 
 void InstallScheme() {
@@ -95,6 +118,7 @@ void InstallScheme() {
   // folder (a per-user leftover beside a portable player) is not its.
   Text targetConfiguration = JoinText(TargetDir, "\\configuration");
   if (!backup.SetAside(targetConfiguration)) ReportFailure(backup);
+  TellAboutEarlierAsides(backup.EarlierAsides());
 
   // The archive is read from the executable's own image, the bytes whose
   // digest was checked: a file in the temporary folder could be changed by
@@ -107,11 +131,16 @@ void InstallScheme() {
       !ExtractedFilesMatch(payload, TargetDir)) {
     ReportFailure(backup);
   }
-  backup.Discard();
+  // Every new file is on the disk (the extraction flushes each one); only
+  // now is the old configuration renamed to the name that keeps it.
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  Text kept = backup.Keep(SchemeName, now);
 
   Text success = JoinText("恭喜！", SchemeName,
                           "foobar2000配置 安装成功。请尽情体验更加好用的Foobar2000媒体播放器吧。");
   ShowMessage(success, kSuccessFlags, "恭喜");
+  TellWhereTheOldConfigurationIs(kept);
   ShowMessage(
       "在您启动Foobar2000播放器过程中可能会弹出安全模式运行的提示，请注意、一定要选择正常启动"
       "Foobar2000播放器，并把下一次不再显示这个对话框 - "

@@ -41,27 +41,80 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
   return ok;
 }
 
-bool UpdateRcData(HANDLE update, const char* name, const std::string& data) {
-  return UpdateResourceA(update, MAKEINTRESOURCEA(10), name, kResourceLanguage, const_cast<char*>(data.data()),
-                         static_cast<DWORD>(data.size()));  // RT_RCDATA
+const char* const kRcData = MAKEINTRESOURCEA(10);    // RT_RCDATA
+const char* const kVersion = MAKEINTRESOURCEA(16);   // RT_VERSION
+const char* const kVersionName = MAKEINTRESOURCEA(1);
+
+// One resource the installer must carry, and what it must hold.
+struct Meant {
+  const char* type;
+  const char* name;
+  const char* label;  // for the problem's text
+  const std::string* data;
+};
+
+// The scheme's resources in the order they are written.
+void ListMeant(const InstallerResources& r, const std::string& digest, Meant (&meant)[5]) {
+  meant[0] = {kRcData, kSchemeNameResource, "resource SCHEME", &r.schemeName};
+  meant[1] = {kRcData, kDescriptionResource, "resource DESCRIPTION", &r.description};
+  meant[2] = {kRcData, kPayloadResource, "resource PAYLOAD", &r.payload};
+  meant[3] = {kRcData, kPayloadDigestResource, "resource PAYLOAD_SHA256", &digest};
+  meant[4] = {kVersion, kVersionName, "version information", &r.versionInfo};
 }
 
-bool AddResources(const std::string& path, const InstallerResources& r, const std::string& digest) {
-  HANDLE update = BeginUpdateResourceA(path.c_str(), FALSE);
+bool AddResources(const std::string& path, const Meant (&meant)[5], const ResourceUpdateSteps& steps) {
+  HANDLE update = steps.begin(path.c_str());
   if (!update) return false;
-  bool ok = UpdateRcData(update, kSchemeNameResource, r.schemeName) &&
-            UpdateRcData(update, kDescriptionResource, r.description) &&
-            UpdateRcData(update, kPayloadResource, r.payload) &&
-            UpdateRcData(update, kPayloadDigestResource, digest) &&
-            UpdateResourceA(update, MAKEINTRESOURCEA(16), MAKEINTRESOURCEA(1), kResourceLanguage,
-                            const_cast<char*>(r.versionInfo.data()),
-                            static_cast<DWORD>(r.versionInfo.size()));  // RT_VERSION
+  bool ok = true;
+  for (const Meant& m : meant) {
+    ok = ok && steps.update(update, m.type, m.name, m.data->data(), static_cast<DWORD>(m.data->size()));
+  }
   DWORD error = GetLastError();
   // Discards the changes when one of them failed.
-  ok = EndUpdateResourceA(update, ok ? FALSE : TRUE) && ok;
+  ok = steps.end(update, !ok) && ok;
   if (!ok && error) SetLastError(error);
   return ok;
 }
+
+// The resource's bytes as the loader finds them in the module; false when
+// it is missing.
+bool ReadResource(HMODULE module, const Meant& m, std::string* data) {
+  HRSRC found = FindResourceExA(module, m.type, m.name, kResourceLanguage);
+  HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+  const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  if (!bytes) return false;
+  data->assign(static_cast<const char*>(bytes), SizeofResource(module, found));
+  return true;
+}
+
+// Reads the written file back as data, as the installer's loader will, and
+// compares it with what was meant (the digest was taken of the payload
+// meant, so a payload read back that matches it matches the digest too).
+// Empty when it matches, else the problem.
+std::string CheckWritten(const std::string& path, const Meant (&meant)[5]) {
+  HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) return "the written installer cannot be read back: " + SystemError();
+  std::string problem;
+  for (const Meant& m : meant) {
+    std::string data;
+    if (!ReadResource(module, m, &data)) {
+      problem = std::string("the written installer lacks its ") + m.label;
+    } else if (data != *m.data) {
+      problem = std::string("the written installer's ") + m.label + " differs from what was meant";
+    }
+    if (!problem.empty()) break;
+  }
+  FreeLibrary(module);  // the file must not stay mapped while it is moved
+  return problem;
+}
+
+HANDLE BeginUpdate(const char* path) { return BeginUpdateResourceA(path, FALSE); }
+
+bool Update(HANDLE update, const char* type, const char* name, const void* data, DWORD size) {
+  return UpdateResourceA(update, type, name, kResourceLanguage, const_cast<void*>(data), size) != FALSE;
+}
+
+bool EndUpdate(HANDLE update, bool discard) { return EndUpdateResourceA(update, discard) != FALSE; }
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.find_last_of("\\/");
@@ -72,6 +125,11 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
+const ResourceUpdateSteps& SystemResourceUpdateSteps() {
+  static const ResourceUpdateSteps steps = {BeginUpdate, Update, EndUpdate};
+  return steps;
+}
+
 std::string Sha256(const std::string& data) {
   uint8_t digest[kSha256Length];
   if (!Sha256Digest(ByteView(data.data(), static_cast<uint32_t>(data.size())), digest)) return std::string();
@@ -79,13 +137,17 @@ std::string Sha256(const std::string& data) {
 }
 
 std::string WriteInstaller(const std::string& generic, const InstallerResources& resources,
-                           const std::string& outputPath) {
+                           const std::string& outputPath, const ResourceUpdateSteps& steps) {
   std::string digest = Sha256(resources.payload);
   if (digest.size() != kSha256Length) return "the SHA-256 digest of the archive failed: " + SystemError();
   TemporaryFile temp;
   if (!temp.Create(FolderOf(outputPath))) return "cannot write there: " + SystemError();
   if (!WriteWholeFile(temp.Path(), generic)) return "cannot write there: " + SystemError();
-  if (!AddResources(temp.Path(), resources, digest)) return "cannot add the scheme's resources: " + SystemError();
+  Meant meant[5];
+  ListMeant(resources, digest, meant);
+  if (!AddResources(temp.Path(), meant, steps)) return "cannot add the scheme's resources: " + SystemError();
+  std::string problem = CheckWritten(temp.Path(), meant);
+  if (!problem.empty()) return problem;
   if (!MoveFileExA(temp.Path().c_str(), outputPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return "cannot write there: " + SystemError();
   temp.Release();

@@ -1,6 +1,8 @@
 // Writing a scheme's installer: a copy of the generic installer with the
 // scheme's resources added by the Windows resource-update functions.
 #pragma once
+#include <windows.h>
+
 #include <string>
 
 struct InstallerResources {
@@ -13,9 +15,21 @@ struct InstallerResources {
 // The SHA-256 digest of data (32 bytes, winutil's Sha256Digest); empty on failure.
 std::string Sha256(const std::string& data);
 
+// The Windows resource-update functions, as a table so that an update that
+// goes wrong without saying so can be tested.
+struct ResourceUpdateSteps {
+  HANDLE (*begin)(const char* path);  // BeginUpdateResourceA, keeping what is there
+  bool (*update)(HANDLE update, const char* type, const char* name, const void* data, DWORD size);
+  bool (*end)(HANDLE update, bool discard);
+};
+const ResourceUpdateSteps& SystemResourceUpdateSteps();
+
 // Writes the installer to outputPath (ANSI code page). The file is written
-// under a temporary name in the output's folder and moved into place when
-// complete, so a failure leaves neither a half-written installer nor the
-// temporary file. Returns an empty string on success, else the problem.
+// under a temporary name in the output's folder, read back as data and
+// compared with what was meant (every resource, and the digest against the
+// payload read back), and moved into place only when it matches, so a
+// failure leaves neither a wrong or half-written installer nor the temporary
+// file. Returns an empty string on success, else the problem.
 std::string WriteInstaller(const std::string& generic, const InstallerResources& resources,
-                           const std::string& outputPath);
+                           const std::string& outputPath,
+                           const ResourceUpdateSteps& steps = SystemResourceUpdateSteps());

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -144,14 +145,59 @@ class InstallTest : public testing::Test {
 
   static void ExpectSuccessBoxes(const std::vector<Record>& boxes, const std::string& scheme) {
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].at("title"), "恭喜");
-    EXPECT_EQ(boxes[0].at("text"), "恭喜！" + scheme +
-                                       "foobar2000配置 安装成功。请尽情体验更加好用的"
-                                       "Foobar2000媒体播放器吧。");
-    EXPECT_EQ(boxes[0].at("icon"), "information");
-    EXPECT_EQ(boxes[1].at("title"), "重要提示，请一定看完。");
-    EXPECT_EQ(boxes[1].at("text"), kNotice);
-    EXPECT_EQ(boxes[1].at("icon"), "warning");
+    ExpectCongratulation(boxes[0], scheme);
+    ExpectNotice(boxes[1]);
+  }
+
+  static void ExpectCongratulation(const Record& box, const std::string& scheme) {
+    EXPECT_EQ(box.at("title"), "恭喜");
+    EXPECT_EQ(box.at("text"), "恭喜！" + scheme +
+                                  "foobar2000配置 安装成功。请尽情体验更加好用的"
+                                  "Foobar2000媒体播放器吧。");
+    EXPECT_EQ(box.at("icon"), "information");
+  }
+
+  static void ExpectNotice(const Record& box) {
+    EXPECT_EQ(box.at("title"), "重要提示，请一定看完。");
+    EXPECT_EQ(box.at("text"), kNotice);
+    EXPECT_EQ(box.at("icon"), "warning");
+  }
+
+  // The target as the installer names it: the per-user folder as Windows
+  // gives it, or the portable player's folder.
+  std::string WindowsTarget(const std::string& target) const {
+    if (target == PerUserFolder()) return Probe({"folders"})[0].at("appdata") + "\\foobar2000";
+    return WindowsPath(target);
+  }
+
+  // The names beside the configuration folder that begin with `prefix`.
+  static std::vector<std::string> NamesBeginning(const std::string& target, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& name : ListFolder(target)) {
+      if (name.rfind(prefix, 0) == 0) found.push_back(name);
+    }
+    return found;
+  }
+
+  // A successful install that replaced `before`: "恭喜", a box that names
+  // the one dated folder that keeps the replaced configuration (and how to
+  // go back), the notice; and that folder holds `before`, entry by entry.
+  void ExpectSuccessKeeping(const std::vector<Record>& boxes, const std::string& scheme,
+                            const std::string& target, const TreeState& before) {
+    std::vector<std::string> kept = NamesBeginning(target, "configuration.before-" + scheme + "-");
+    ASSERT_EQ(kept.size(), 1u) << "kept folders";
+    EXPECT_EQ(ReadTree(target + "/" + kept[0]), before) << "the kept folder is not the old configuration";
+    ASSERT_EQ(boxes.size(), 3u);
+    ExpectCongratulation(boxes[0], scheme);
+    EXPECT_EQ(boxes[1].at("title"), "温馨提示");
+    EXPECT_EQ(boxes[1].at("icon"), "information");
+    EXPECT_EQ(boxes[1].at("text"),
+              "您原来的foobar2000配置已完整保存在以下文件夹中：\r\n\r\n" + WindowsTarget(target) +
+                  "\\" + kept[0] +
+                  "\r\n\r\n如果想恢复原来的配置，请关闭Foobar2000播放器，删除旁边的configuration文件夹，"
+                  "再把上面的文件夹改名为configuration即可。以前的配置最多保留最近的3份"
+                  "（文件夹名以configuration.before-开头），更早的会被自动删除。");
+    ExpectNotice(boxes[2]);
   }
 
   static void ExpectOneFailureBox(const std::vector<Record>& boxes) {
@@ -186,10 +232,11 @@ TEST_P(EachScheme, ReplacesTheConfigurationAndEndsThePlayer) {
     MakeDirs(PlayerFolder() + "/configuration");
     WriteFile(PlayerFolder() + "/configuration/keep.cfg", "not the target");
   }
+  TreeState before = ReadTree(target + "/configuration");
   StartPlayer();
   Scheme scheme = LoadScheme(c.scheme);
 
-  ExpectSuccessBoxes(Install(c.scheme, c.trigger), scheme.name);
+  ExpectSuccessKeeping(Install(c.scheme, c.trigger), scheme.name, target, before);
   EXPECT_TRUE(player_->WaitExit(5000).has_value()) << "the player still runs";
   ExpectInstalled(target, c.scheme);
   EXPECT_EQ(ReadFile(target + "/outside.txt"), "beside the configuration");
@@ -310,13 +357,61 @@ TEST_F(InstallTest, WhatDeletingWouldKeepStaysBesideTheNewFiles) {
   WriteFile(target + "/configuration/.keep", "a dot file");
   WriteFile(target + "/configuration/sub/mine.txt", "read-only, no namesake");
   chmod((target + "/configuration/sub/mine.txt").c_str(), 0444);
+  TreeState before = ReadTree(target + "/configuration");
   StartPlayer();
-  ExpectSuccessBoxes(Install("brisko"), "Brisko");
+  ExpectSuccessKeeping(Install("brisko"), "Brisko", target, before);
   ExpectInstalled(target, "brisko", {".keep", "sub", "sub\\mine.txt"});
   EXPECT_EQ(ReadFile(target + "/configuration/.keep"), "a dot file");
   EXPECT_EQ(ReadFile(target + "/configuration/sub/mine.txt"), "read-only, no namesake");
   EXPECT_FALSE(PathExists(target + "/configuration/user-added.txt"));
   EXPECT_FALSE(PathExists(target + "/configuration/sub/deep.txt"));
+}
+
+// Without an old configuration nothing is kept: the two boxes, as ever.
+TEST_F(InstallTest, WithoutAnOldConfigurationTheTwoBoxesAreAll) {
+  MakeDirs(PerUserFolder());
+  StartPlayer();
+  ExpectSuccessBoxes(Install("tavisk"), "Tavisk");
+  ExpectInstalled(PerUserFolder(), "tavisk");
+  EXPECT_TRUE(NamesBeginning(PerUserFolder(), "configuration.").empty());
+}
+
+// An aside folder that a stopped earlier run left (staged here as that run
+// leaves it) is never lost. With nothing in its place it goes back first and
+// is then kept like any replaced configuration.
+TEST_F(InstallTest, AnEarlierRunsAsideWithNothingInItsPlaceIsPutBackAndKept) {
+  std::string target = PrepareTarget(true);
+  ASSERT_EQ(rename((target + "/configuration").c_str(), (target + "/configuration.installer-old").c_str()), 0);
+  TreeState before = ReadTree(target + "/configuration.installer-old");
+  StartPlayer();
+  ExpectSuccessKeeping(Install("brisko"), "Brisko", target, before);
+  ExpectInstalled(target, "brisko");
+}
+
+// Beside a configuration it stays as it is, and the user is told where it
+// is and how to bring it back before the install goes on.
+TEST_F(InstallTest, AnEarlierRunsAsideBesideAConfigurationIsNamedAndLeftAlone) {
+  std::string target = PrepareTarget(true);
+  MakeDirs(target + "/configuration.installer-old/sub");
+  WriteFile(target + "/configuration.installer-old/Core.cfg", "the settings of long ago");
+  WriteFile(target + "/configuration.installer-old/sub/deep.txt", "deep and old");
+  TreeState earlier = ReadTree(target + "/configuration.installer-old");
+  TreeState before = ReadTree(target + "/configuration");
+  StartPlayer();
+  std::vector<Record> boxes = Install("miravel");
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[0].at("title"), "重要提示，请一定看完。");
+  EXPECT_EQ(boxes[0].at("icon"), "warning");
+  EXPECT_EQ(boxes[0].at("text"),
+            "在foobar2000的配置文件夹旁边，有以前安装时留下的配置，本次安装不会改动它。"
+            "它完整地保存在以下文件夹中：\r\n\r\n" +
+                WindowsTarget(target) + "\\configuration.installer-old" +
+                "\r\n\r\n如需恢复这份配置，请关闭Foobar2000播放器，删除旁边的configuration文件夹，"
+                "再把上面的文件夹改名为configuration。");
+  ExpectSuccessKeeping({boxes.begin() + 1, boxes.end()}, "Miravel", target, before);
+  EXPECT_EQ(ReadTree(target + "/configuration.installer-old"), earlier);
+  EXPECT_EQ(NamesBeginning(target, "configuration.installer-old"),
+            std::vector<std::string>{"configuration.installer-old"});
 }
 
 // Each failure shows one message and leaves the old configuration as it was.
@@ -411,8 +506,11 @@ class HeldFileTest : public InstallTest {
                                      "--hold", WindowsPath(target + "/configuration/z.cfg"),
                                      "--ready", WindowsPath(ready_)};
     if (!releaseAfterMs.empty()) {
-      args.push_back("--release-after");
-      args.push_back(releaseAfterMs);
+      // Counted from the restore's start (it removes big.bin first): the
+      // extraction before it, whose files are each flushed to the disk, takes
+      // as long as the disk needs.
+      args.insert(args.end(), {"--release-after", releaseAfterMs, "--counting-from-gone",
+                               WindowsPath(target + "/configuration/big.bin")});
     }
     holder_ = std::make_unique<WineProcess>(GetPaths().helpers + "/holdfile.exe", args);
   }
@@ -498,7 +596,10 @@ TEST_F(InstallTest, LinksInTheOldConfigurationLeaveWhatTheyPointTo) {
     ASSERT_EQ(symlink(link.to.c_str(), (target + "/configuration/" + link.name).c_str()), 0);
   }
   StartPlayer();
-  ExpectSuccessBoxes(Install("ostalu"), "小Ostalu-");
+  std::vector<Record> boxes = Install("ostalu");
+  ASSERT_EQ(boxes.size(), 3u);
+  ExpectCongratulation(boxes[0], "小Ostalu-");
+  ExpectNotice(boxes[2]);
   EXPECT_EQ(ReadFile(elsewhere + "/precious.txt"), "not the installer's");
   EXPECT_EQ(ReadFile(elsewhere + "/inner/also.txt"), "nor this");
   EXPECT_TRUE(PathExists(elsewhere + "/empty"));
@@ -513,8 +614,9 @@ TEST_F(InstallTest, OnlyTheRealPlayerIsEnded) {
   others_.push_back(std::make_unique<Player>(root_ + "/other", "other.exe",
                                              std::vector<std::string>{"--title", "foobar2000.exe"}));
   std::string target = PrepareTarget(false);
+  TreeState before = ReadTree(target + "/configuration");
   StartPlayer();
-  ExpectSuccessBoxes(Install("miravel"), "Miravel");
+  ExpectSuccessKeeping(Install("miravel"), "Miravel", target, before);
   EXPECT_TRUE(player_->WaitExit(5000).has_value());
   EXPECT_TRUE(others_[0]->Running()) << "an unrelated program was ended";
   ExpectInstalled(target, "miravel");
@@ -524,15 +626,17 @@ TEST_F(InstallTest, OnlyTheRealPlayerIsEnded) {
 // runs; it must not start another one under the first one's messages.
 TEST_F(InstallTest, ADoubleClickInstallsOnce) {
   std::string target = PrepareTarget(false);
+  TreeState before = ReadTree(target + "/configuration");
   StartPlayer();
-  ExpectSuccessBoxes(Install("brisko", Trigger::DoubleClick), "Brisko");
+  ExpectSuccessKeeping(Install("brisko", Trigger::DoubleClick), "Brisko", target, before);
   ExpectInstalled(target, "brisko");
 }
 
 TEST_F(InstallTest, APlayerHoldingItsFilesIsWaitedFor) {
   std::string target = PrepareTarget(false);
+  TreeState before = ReadTree(target + "/configuration");
   StartPlayer({"--hold", WindowsPath(target + "/configuration/Core.cfg")});
-  ExpectSuccessBoxes(Install("brisko", Trigger::AltN), "Brisko");
+  ExpectSuccessKeeping(Install("brisko", Trigger::AltN), "Brisko", target, before);
   ExpectInstalled(target, "brisko");
 }
 

@@ -58,6 +58,18 @@ class MakerTest : public testing::Test {
     return boxes;
   }
 
+  // The old configuration of SetUp is kept whole in one folder beside the
+  // new one, its name beginning with `prefix`.
+  void ExpectKept(const std::string& prefix) {
+    std::vector<std::string> kept;
+    for (const std::string& name : ListFolder(root_ + "/player")) {
+      if (name.rfind(prefix, 0) == 0) kept.push_back(name);
+    }
+    ASSERT_EQ(kept.size(), 1u) << prefix;
+    EXPECT_EQ(ListFolder(root_ + "/player/" + kept[0]), std::vector<std::string>{"old.cfg"});
+    EXPECT_EQ(ReadFile(root_ + "/player/" + kept[0] + "/old.cfg"), "the old settings");
+  }
+
   std::string root_;
   std::unique_ptr<Player> player_;
   std::unique_ptr<InstallerRun> run_;
@@ -73,8 +85,11 @@ TEST_F(MakerTest, AnInstallerWrittenByTheMakerInstallsItsScheme) {
     std::vector<Record> boxes = Install(installer, &window);
     EXPECT_EQ(window.at("title"), scheme.name + "-foobar2000配置安装程序");
     EXPECT_EQ(window["description"], scheme.description);
-    ASSERT_EQ(boxes.size(), 2u);
+    // "恭喜", where the old configuration is kept, the notice.
+    ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[0].at("text"), "恭喜！" + scheme.name + kSuccessTail);
+    EXPECT_EQ(boxes[1].at("title"), "温馨提示");
+    ExpectKept("configuration.before-" + scheme.name + "-");
 
     std::string source = GetPaths().root + "/variants/" + folder + "/configuration";
     std::vector<std::string> names = ListFolder(source);
@@ -106,9 +121,11 @@ TEST_F(MakerTest, AChineseFolderBecomesAnInstallerThatInstallsIt) {
   std::vector<Record> boxes = Install(installer, &window);
   EXPECT_EQ(window.at("title"), "我的方案-foobar2000配置安装程序");
   EXPECT_EQ(window["description"], "热键说明：\r\n全局热键。");
-  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[0].at("title"), "恭喜");
   EXPECT_EQ(boxes[0].at("text"), std::string("恭喜！我的方案") + kSuccessTail);
+  EXPECT_EQ(boxes[1].at("title"), "温馨提示");
+  ExpectKept("configuration.before-我的方案-");
   std::vector<std::string> expected;
   for (const auto& [name, bytes] : files) expected.push_back(name);
   std::sort(expected.begin(), expected.end());

@@ -2,6 +2,7 @@
 // what the installer does when it cannot remove what it wrote.
 //
 //   holdfile.exe --after PATH --hold PATH [--ready PATH] [--release-after MS]
+//                [--counting-from-gone PATH]
 //
 // --after          wait (polling every millisecond) until this path exists
 // --hold           then open or create this file for reading and writing,
@@ -9,6 +10,9 @@
 // --ready          create this file once the handle is held
 // --release-after  close the handle this long after getting it and end;
 //                  without it the handle is held until the process is ended
+// --counting-from-gone  count --release-after from the moment this path no
+//                  longer exists (a restore has begun removing what was
+//                  written), not from getting the handle
 #include <windows.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,12 +21,14 @@ int main(int argc, char** argv) {
   const char* after = nullptr;
   const char* hold = nullptr;
   const char* ready = nullptr;
+  const char* countingFromGone = nullptr;
   long releaseAfterMs = -1;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!strcmp(argv[i], "--after")) after = argv[i + 1];
     else if (!strcmp(argv[i], "--hold")) hold = argv[i + 1];
     else if (!strcmp(argv[i], "--ready")) ready = argv[i + 1];
     else if (!strcmp(argv[i], "--release-after")) releaseAfterMs = strtol(argv[i + 1], nullptr, 10);
+    else if (!strcmp(argv[i], "--counting-from-gone")) countingFromGone = argv[i + 1];
   }
   if (!after || !hold) return 2;
   while (GetFileAttributesA(after) == INVALID_FILE_ATTRIBUTES) Sleep(1);
@@ -37,6 +43,7 @@ int main(int argc, char** argv) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (marker != INVALID_HANDLE_VALUE) CloseHandle(marker);
   }
+  while (countingFromGone && GetFileAttributesA(countingFromGone) != INVALID_FILE_ATTRIBUTES) Sleep(1);
   Sleep(releaseAfterMs < 0 ? INFINITE : static_cast<DWORD>(releaseAfterMs));
   CloseHandle(held);
   return 0;

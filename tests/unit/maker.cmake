@@ -30,7 +30,8 @@ configure_file(${CMAKE_CURRENT_BINARY_DIR}/generated/maker_test_paths.h.new
 # Runs of the maker and what they write; its message boxes in a test of their
 # own.
 fb2k_add_gtest(maker_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/maker_test.cpp ${CMAKE_CURRENT_LIST_DIR}/maker_support.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/maker_test.cpp ${CMAKE_CURRENT_LIST_DIR}/maker_stamp_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/maker_support.cpp
   LIBS fb2k_maker)
 fb2k_add_gtest(maker_report_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/maker_report_test.cpp ${CMAKE_CURRENT_LIST_DIR}/maker_support.cpp

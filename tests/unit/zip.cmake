@@ -11,6 +11,7 @@ fb2k_add_gtest(zip_test
           ${CMAKE_CURRENT_LIST_DIR}/zip_extract_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/zip_refusal_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/zip_progress_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/zip_flush_test.cpp
   LIBS fb2k_host zip_test_fixture)
 fb2k_add_gtest(zip_robustness_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/zip_robustness_test.cpp

@@ -1,0 +1,23 @@
+#include "host/zip_file_steps.h"
+
+namespace {
+
+HANDLE Create(const char* path, DWORD attributes) {
+  return CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
+}
+
+bool Write(HANDLE file, const void* data, DWORD size) {
+  DWORD written = 0;
+  return WriteFile(file, data, size, &written, nullptr) && written == size;
+}
+
+bool Flush(HANDLE file) { return FlushFileBuffers(file) != FALSE; }
+
+void Close(HANDLE file) { CloseHandle(file); }
+
+}  // namespace
+
+const ZipFileSteps& SystemZipFileSteps() {
+  static const ZipFileSteps steps = {Create, Write, Flush, Close};
+  return steps;
+}

@@ -1,0 +1,24 @@
+// The configuration that an installation replaced stays whole beside the new
+// one under a dated name, "configuration.before-<scheme>-<yyyymmdd>-<hhmm>",
+// so that going back is a rename. A profile holds a few of them at most; the
+// oldest goes first.
+#pragma once
+#include <windows.h>
+
+#include "host/text.h"
+
+// The message of a successful install (installer/install_scheme.cpp) says 3.
+constexpr int kMaxKeptConfigurations = 3;
+
+// "<folder>.before-<scheme>-<yyyymmdd>-<hhmm>", and "-<n>" after it for n > 1.
+// The scheme's name is made fit for a Windows file name: characters that
+// Windows refuses in names become '_', double-byte characters stay whole,
+// and it is cut to at most 40 bytes. An empty name leaves its part out.
+Text KeptConfigurationName(TextRef folder, TextRef scheme, const SYSTEMTIME& time, int n);
+// Renames `aside` (the replaced configuration of `folder`) to the first free
+// kept name for the time, then removes the oldest kept folders of `folder`
+// beyond kMaxKeptConfigurations; the one kept now is never among them.
+// The result is the folder that holds the replaced configuration now: the
+// kept name, or `aside` itself when it could not be renamed.
+Text KeepReplacedConfiguration(TextRef aside, TextRef folder, TextRef scheme,
+                               const SYSTEMTIME& time);
