@@ -69,7 +69,12 @@ void EnsureTargetWritable(ConfigurationBackup& backup) {
                   kDeclinedFlags, "温馨提示");
       ExitProgram(0);
     case Elevation::kFailed:
-      break;
+      // Nothing has been touched yet: the player runs and the folder is as
+      // it was. The user learns that it was the handing over that failed.
+      ShowMessage("安装需要管理员权限才能修改foobar2000的配置文件夹，但以管理员权限启动的"
+                  "安装程序未能接手安装。配置没有任何改动。",
+                  kFailureFlags, "抱歉");
+      ExitProgram(0);
   }
   ReportFailure(backup);
 }

@@ -63,8 +63,10 @@ void OnWindowCreated() {
 
   Text instanceName("foobar2000_配置安装器");
   Handoff handoff = HandoffFromCommandLine(GetCommandLineA());
-  if (!handoff.token.IsEmpty() &&
-      AdoptInstanceMark(instanceName, HandoffEventName(handoff.token))) {
+  if (!handoff.token.IsEmpty()) {
+    // A copy that cannot take the work over ends quietly: the installer that
+    // started it tells the user, and no second message contradicts it.
+    if (!AdoptInstanceMark(instanceName, HandoffEventName(handoff.token))) ExitProgram(0);
     MarkStartedAsElevatedCopy();
   }
   if (!StartedAsElevatedCopy()) {

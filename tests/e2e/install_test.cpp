@@ -309,6 +309,8 @@ TEST_P(TargetChoice, TheRunningPlayersProfileAndNoOtherFolder) {
   const TreeState perUserBefore = ReadTree(PerUserFolder());
   const TreeState v2Before = ReadTree(V2Profile());
   const Scheme scheme = LoadScheme("brisko");
+  const std::string target = c.outcome == Outcome::kPerUser ? PerUserFolder() : PlayerFolder();
+  const TreeState targetBefore = ReadTree(target + "/configuration");
 
   if (newer) {
     run_ = std::make_unique<InstallerRun>("brisko");
@@ -324,7 +326,12 @@ TEST_P(TargetChoice, TheRunningPlayersProfileAndNoOtherFolder) {
     EXPECT_TRUE(player_->Running()) << "the player was ended";
     EXPECT_EQ(ReadTree(PlayerFolder()), playerBefore);
   } else {
-    ExpectSuccessBoxes(Install("brisko"), scheme.name);
+    std::vector<Record> boxes = Install("brisko");
+    if (targetBefore.empty()) {
+      ExpectSuccessBoxes(boxes, scheme.name);
+    } else {
+      ExpectSuccessKeeping(boxes, scheme.name, target, targetBefore);
+    }
     EXPECT_TRUE(player_->WaitExit(5000).has_value()) << "the player still runs";
   }
   if (c.outcome == Outcome::kPortable) {
@@ -370,6 +377,8 @@ TEST_F(InstallTest, WhatDeletingWouldKeepStaysBesideTheNewFiles) {
 // Without an old configuration nothing is kept: the two boxes, as ever.
 TEST_F(InstallTest, WithoutAnOldConfigurationTheTwoBoxesAreAll) {
   MakeDirs(PerUserFolder());
+  MakeDirs(PlayerFolder());
+  WriteFile(PlayerFolder() + "/user_profiles_enabled", "");
   StartPlayer();
   ExpectSuccessBoxes(Install("tavisk"), "Tavisk");
   ExpectInstalled(PerUserFolder(), "tavisk");
@@ -477,6 +486,32 @@ INSTANTIATE_TEST_SUITE_P(
       name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
       return name;
     });
+
+// Another program of the user rewrites %TEMP%\configuration.zip with
+// another scheme's archive, as often as it can, for the whole install of a
+// large payload. What is installed is the installer's own payload, whose
+// digest it checked, never what lies in the temporary folder.
+TEST_F(InstallTest, TheTemporaryFolderCannotChangeWhatIsInstalled) {
+  std::string target = PrepareTarget(false);
+  TreeState before = ReadTree(target + "/configuration");
+  StartPlayer();
+  std::string other = GetPaths().testDist + "/../../variants/brisko/configuration.zip";
+  ASSERT_TRUE(PathExists(other)) << other;
+  std::string ready = root_ + "/swap.ready";
+  WineProcess swapper(GetPaths().helpers + "/swapfile.exe",
+                      {"--target", WindowsPath(TempArchive()), "--source", WindowsPath(other),
+                       "--ready", WindowsPath(ready), "--for-ms", "600000"});
+  ASSERT_TRUE(WaitUntil([&] { return PathExists(ready); }, StartTimeoutMs()));
+  std::vector<Record> boxes = Install("held");
+  swapper.Kill();
+  ExpectSuccessKeeping(boxes, "Held", target, before);
+  TreeState installed = ReadTree(target + "/configuration");
+  std::vector<std::string> names;
+  for (const auto& [name, state] : installed) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.cfg", "big.bin", "z.cfg"}));
+  EXPECT_EQ(ReadFile(target + "/configuration/a.cfg"), "the first file of the held scheme\n");
+  EXPECT_EQ(ReadFile(target + "/configuration/z.cfg"), "the last file of the held scheme\n");
+}
 
 // A second player keeps running after the first is ended: swapping the
 // folder under it would be undone when it exits and writes its settings.

@@ -17,6 +17,8 @@ set(FB2K_E2E_I686_TESTS
   TargetChoice.TheRunningPlayersProfileAndNoOtherFolder/V1PortableBesideALeftover
   TargetChoice.TheRunningPlayersProfileAndNoOtherFolder/V2Portable
   TargetChoice.TheRunningPlayersProfileAndNoOtherFolder/V2BesideALeftover
+  # DLLs planted beside the shipped installer are never loaded.
+  PlantedDlls.NoneIsLoadedByTheInstaller
   # The refusal without a player and the second installer, for every scheme.
   RefusalOfEachScheme.WithoutAPlayerTheRefusalIsShownAndNoWindowEver
   SecondInstaller.ShowsItsOwnNameAndEnds
