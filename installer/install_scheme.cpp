@@ -62,6 +62,7 @@ Text TemporaryArchivePath() { return JoinText(GetSpecialFolder(kFolderTemp), "co
 }  // namespace
 
 void InstallScheme() {
+  BeginInstalling();
   ConfigurationBackup backup;
   if (TargetDir.IsEmpty()) ReportFailure(backup);
   // A damaged download or a spoiled resource stops here: the player keeps
@@ -69,7 +70,8 @@ void InstallScheme() {
   if (!VariantPayloadIsIntact()) ReportFailure(backup);
   EnsureTargetWritable(backup);
   // No folder is touched while a player runs: it would write its old
-  // settings back when it exits.
+  // settings back when it exits. The players are asked to close first, so
+  // that they save what they hold; the window answers while they do.
   if (!EndPlayer(SystemProcessEndSteps())) ReportFailure(backup);
 
   // The old folders are set aside, not deleted, until the new one is in place.

@@ -82,13 +82,16 @@ void InstallerRun::Click(int controlId, int clicks) {
 }
 
 std::vector<Record> AnswerMessageBoxes(InstallerRun& run, int maxBoxes) {
+  // A player's own box, shown while the installer waits for it, is not one.
+  const Record& window = run.Window();
+  const std::string pid = window.count("pid") ? window.at("pid") : "";
   std::vector<Record> seen;
   while (static_cast<int>(seen.size()) < maxBoxes) {
     std::optional<Record> box;
     bool came = WaitUntil(
         [&] {
           for (const Record& r : MessageBoxes()) {
-            if (r.count("text")) {
+            if (r.count("text") && (pid.empty() || r.at("pid") == pid)) {
               box = r;
               return true;
             }

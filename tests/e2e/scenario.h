@@ -87,6 +87,7 @@ class InstallerRun {
 
 // The message boxes that a program shows one after another: each is read,
 // then closed with OK, until the program ends or none comes for a while.
+// Once the run's window was seen, only the boxes of its process count.
 std::vector<Record> AnswerMessageBoxes(InstallerRun& run, int maxBoxes = 4);
 
 // Every entry under a folder as Windows and the disk show it.
