@@ -374,39 +374,40 @@ TEST_F(InstallTest, EveryPlayerIsAskedToClose) {
 
 // While the installer waits for a player to close, its window answers (so
 // Windows never offers to end it), its buttons are greyed, and nothing a user
-// does starts a second install or ends the program half-way.
+// does starts a second install or ends the program half-way. What the user
+// does must fall within the wait: the points are read beforehand, and the
+// player must still run afterwards.
 TEST_F(InstallTest, WhileAPlayerIsAskedTheWindowAnswersAndTakesNoCommand) {
   std::string target = PrepareTarget(false);
   const std::string asked = root_ + "/asked";
   StartPlayer({"--on-close", "ignores", "--asked", WindowsPath(asked)});
   run_ = std::make_unique<InstallerRun>("tavisk");
   ASSERT_TRUE(run_->WaitForWindow());
+  std::optional<Point> install = run_->CentreOf(kIdInstall), cancel = run_->CentreOf(kIdCancel);
+  std::vector<Record> closeBox = Probe({"closebox", run_->Hwnd()});
+  ASSERT_TRUE(install && cancel && !closeBox.empty());
   run_->Activate();
   PressKeys("alt+n");
-  ASSERT_TRUE(WaitUntil([&] { return PathExists(asked); }, StartTimeoutMs()))
+  ASSERT_TRUE(WaitUntil([&] { return PathExists(asked); }, StartTimeoutMs(), 20))
       << "the player was never asked to close";
 
   std::vector<Record> responds = Probe({"responds", run_->Hwnd()});
+  ClickAt(install->x, install->y);
+  ClickAt(cancel->x, cancel->y);
+  ClickAt(install->x, install->y, 2);
+  PressKeys("Return space alt+n Tab Return Tab space Tab Tab Return alt+q Escape alt+F4");
+  ClickAt(std::atoi(closeBox[0].at("x").c_str()), std::atoi(closeBox[0].at("y").c_str()));
+  ASSERT_TRUE(player_->Running()) << "the wait ended before the test was done: it proves nothing";
   ASSERT_FALSE(responds.empty());
   EXPECT_EQ(responds[0].at("responds"), "1") << "the window does not answer while it waits";
+  EXPECT_TRUE(MessageBoxes().empty()) << "a box came while the player was waited for";
+  ASSERT_TRUE(run_->Running()) << "the installer ended while it waited for the player";
   for (const Record& child : Probe({"children", run_->Hwnd()})) {
     int id = std::atoi(child.at("id").c_str());
     if (id == kIdInstall || id == kIdCancel) {
       EXPECT_EQ(child.at("enabled"), "0") << "button " << id << " can still be pressed";
     }
   }
-  std::vector<Record> closeBox = Probe({"closebox", run_->Hwnd()});
-  ASSERT_FALSE(closeBox.empty()) << "no close box found";
-
-  run_->Click(kIdInstall);
-  run_->Click(kIdInstall, 2);
-  run_->Click(kIdCancel);
-  run_->Activate();
-  PressKeys("Return space alt+n Tab Return Tab space Tab Tab Return alt+q Escape alt+F4");
-  ClickAt(std::atoi(closeBox[0].at("x").c_str()), std::atoi(closeBox[0].at("y").c_str()));
-  ASSERT_TRUE(player_->Running()) << "the wait ended before the test was done: it proves nothing";
-  EXPECT_TRUE(MessageBoxes().empty()) << "a box came while the player was waited for";
-  ASSERT_TRUE(run_->Running()) << "the installer ended while it waited for the player";
 
   std::vector<Record> boxes = AnswerMessageBoxes(*run_);
   std::optional<int> code = run_->WaitExit();

@@ -53,6 +53,10 @@ class Player {
 // The per-user folder foobar2000 (AppData\Roaming\foobar2000), Unix path.
 std::string PerUserFolder();
 
+struct Point {
+  int x, y;
+};
+
 // One installer process and its main window.
 class InstallerRun {
  public:
@@ -74,6 +78,8 @@ class InstallerRun {
   void Activate();
   // Clicks a control of the window with the mouse, at its centre.
   void Click(int controlId, int clicks = 1);
+  // The screen point at the centre of a control of the window.
+  std::optional<Point> CentreOf(int controlId);
   // The window's top-level record now (empty when it is gone or hidden).
   Record Refresh();
   pid_t Pid() const { return process_.Pid(); }
