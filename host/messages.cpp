@@ -26,3 +26,29 @@ void ProcessPendingEvents() {
     HandleThreadMessage(message);
   }
 }
+
+bool WaitHandlingMessages(const HANDLE* handles, int count, uint32_t waitMs) {
+  if (count < 0 || count > kMaxWaitHandles) return false;
+  HANDLE waiting[kMaxWaitHandles];
+  DWORD left = 0;
+  for (int i = 0; i < count; ++i) waiting[left++] = handles[i];
+  const DWORD start = GetTickCount();
+  for (;;) {
+    // Handling the queue first also matters for the wait below: it wakes
+    // only for messages that arrive after the queue was last looked at.
+    ProcessPendingEvents();
+    if (!left) return true;
+    DWORD elapsed = GetTickCount() - start;  // unsigned: survives the tick count's wrap
+    DWORD remaining = elapsed < waitMs ? waitMs - elapsed : 0;
+    // Once the time is up, only the handles are looked at: messages that keep
+    // coming must not stretch the wait.
+    DWORD woken = remaining
+                      ? MsgWaitForMultipleObjects(left, waiting, FALSE, remaining, QS_ALLINPUT)
+                      : WaitForMultipleObjects(left, waiting, FALSE, 0);
+    if (woken < WAIT_OBJECT_0 + left) {
+      waiting[woken - WAIT_OBJECT_0] = waiting[--left];
+    } else if (woken != WAIT_OBJECT_0 + left) {
+      return false;  // the time is up, or the wait failed
+    }
+  }
+}

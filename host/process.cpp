@@ -4,6 +4,8 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
+#include "host/messages.h"
+
 namespace {
 
 bool SameImageName(const char* a, const char* b) {
@@ -27,22 +29,28 @@ Text ImageNameOf(DWORD processId) {
   return name;
 }
 
-// The first process of the name in this session.
-DWORD FirstProcessNamed(const char* name) {
+// The processes of the name in this session, in the process list's order;
+// at most `capacity` of them.
+int ListRunning(const char* name, DWORD* ids, int capacity) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return 0;
   PROCESSENTRY32 entry;
   entry.dwSize = sizeof entry;
-  DWORD id = 0;
-  for (BOOL ok = Process32First(snapshot, &entry); ok; ok = Process32Next(snapshot, &entry)) {
+  int count = 0;
+  for (BOOL ok = Process32First(snapshot, &entry); ok && count < capacity;
+       ok = Process32Next(snapshot, &entry)) {
     Text exeName = BytesToText(entry.szExeFile, sizeof entry.szExeFile);
     if (SameImageName(exeName.Str(), name) && InThisSession(entry.th32ProcessID)) {
-      id = entry.th32ProcessID;
-      break;
+      ids[count++] = entry.th32ProcessID;
     }
   }
   CloseHandle(snapshot);
-  return id;
+  return count;
+}
+
+DWORD FirstProcessNamed(const char* name) {
+  DWORD id = 0;
+  return ListRunning(name, &id, 1) ? id : 0;
 }
 
 // The owner of a window titled `name`, but only a process that runs under
@@ -76,8 +84,42 @@ void CloseProcess(HANDLE process) { CloseHandle(process); }
 
 bool AnyRunning(const char* name) { return FirstProcessNamed(name) != 0; }
 
-const ProcessEndSteps kSystemSteps = {FindProcessToEnd, OpenToEnd, Terminate,
-                                      WaitGone,         CloseProcess, AnyRunning};
+
+// The top-level windows that a close request goes to, and what became of it.
+struct CloseRequest {
+  DWORD processId;
+  bool visible;   // the pass over the visible windows, else the hidden ones
+  bool asked;
+};
+
+BOOL CALLBACK AskWindowToClose(HWND window, LPARAM param) {
+  CloseRequest& request = *reinterpret_cast<CloseRequest*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != request.processId || GetWindow(window, GW_OWNER)) return TRUE;
+  if ((IsWindowVisible(window) != 0) != request.visible) return TRUE;
+  if (PostMessageA(window, WM_CLOSE, 0, 0)) request.asked = true;
+  return TRUE;
+}
+
+bool AskToClose(DWORD processId) {
+  // Never this process itself, whatever its image name.
+  if (!processId || processId == GetCurrentProcessId()) return false;
+  CloseRequest request = {processId, true, false};
+  EnumWindows(AskWindowToClose, reinterpret_cast<LPARAM>(&request));
+  if (request.asked) return true;
+  request.visible = false;
+  EnumWindows(AskWindowToClose, reinterpret_cast<LPARAM>(&request));
+  return request.asked;
+}
+
+bool WaitClosed(const HANDLE* processes, int count, uint32_t waitMs) {
+  return WaitHandlingMessages(processes, count, waitMs);
+}
+
+const ProcessEndSteps kSystemSteps = {FindProcessToEnd, OpenToEnd,   Terminate,
+                                      WaitGone,         CloseProcess, AnyRunning,
+                                      ListRunning,      AskToClose,  WaitClosed};
 
 }  // namespace
 

@@ -47,6 +47,20 @@ struct ProcessEndSteps {
   void (*close)(HANDLE process);
   // Any process of the image name is listed in this session.
   bool (*anyRunning)(const char* imageName);
+  // Up to `capacity` processes of the image name in this session, in the
+  // process list, into `ids`; how many.
+  int (*listRunning)(const char* imageName, DWORD* ids, int capacity);
+  // Asks the process to close, as its close box would: WM_CLOSE is posted,
+  // never sent, so that a process that hangs cannot hang the caller. It goes
+  // to the process's visible unowned top-level windows on this desktop (its
+  // owned windows close with their owners); when none of those can be asked,
+  // to its hidden unowned ones, since a program that sits in the
+  // notification area shows no window. True when a window was asked.
+  bool (*askToClose)(DWORD processId);
+  // True once every one of the processes (at most kMaxWaitHandles) has
+  // exited; waits up to waitMs for that, handling the thread's messages
+  // meanwhile, so that its windows keep responding.
+  bool (*waitClosed)(const HANDLE* processes, int count, uint32_t waitMs);
 };
 // The steps on the running system.
 const ProcessEndSteps& SystemProcessEndSteps();

@@ -105,6 +105,7 @@ void TellWhereTheOldConfigurationIs(const Text& kept) {
 }  // namespace
 
 void InstallScheme() {
+  BeginInstalling();
   ConfigurationBackup backup;
   if (TargetDir.IsEmpty()) ReportFailure(backup);
   // A damaged download or a spoiled resource stops here: the player keeps
@@ -115,7 +116,8 @@ void InstallScheme() {
   if (!PathExists(TargetDir)) CreateDirectoryChain(TargetDir);
   EnsureTargetWritable(backup);
   // No folder is touched while a player runs: it would write its old
-  // settings back when it exits.
+  // settings back when it exits. The players are asked to close first, so
+  // that they save what they hold; the window answers while they do.
   if (!EndPlayer(SystemProcessEndSteps())) ReportFailure(backup);
 
   // The old folder is set aside, not deleted, until the new one is in place.

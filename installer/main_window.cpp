@@ -20,6 +20,7 @@ struct WindowState {
   HFONT buttonFont;
   HWND focusBeforeDeactivation;
   bool loopRunning;
+  bool installing;  // from BeginInstalling on
 };
 
 WindowState g_state;
@@ -104,10 +105,18 @@ bool IsOurs(HWND window) {
   return window && (window == MainWindow().window || IsChild(MainWindow().window, window));
 }
 
+// The buttons' commands, however given: click, Enter, Space, access key.
+void OnInstall() {
+  if (!g_state.installing) InstallScheme();
+}
+void OnCancel() {
+  if (!g_state.installing) CancelInstall();
+}
+
 void OnCommand(WPARAM wParam) {
   if (HIWORD(wParam) != BN_CLICKED) return;
-  if (LOWORD(wParam) == kIdInstall) InstallScheme();
-  if (LOWORD(wParam) == kIdCancel) CancelInstall();
+  if (LOWORD(wParam) == kIdInstall) OnInstall();
+  if (LOWORD(wParam) == kIdCancel) OnCancel();
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -115,6 +124,11 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_COMMAND:
       OnCommand(wParam);
       return 0;
+    case WM_CLOSE:
+      // Esc, the close box and Alt+F4; an installation under way ends the
+      // program itself.
+      if (g_state.installing) return 0;
+      break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
       if (reinterpret_cast<HWND>(lParam) == MainWindow().简介编辑框) {
@@ -264,9 +278,9 @@ bool PreTranslateKey(const MSG& message) {
   // The focused control's key-down event; only the buttons handle it, and
   // they never discard the key.
   if (message.hwnd == MainWindow().安装按钮) {
-    OnButtonKey(InstallScheme, EventKeyCode(key), modifiers);
+    OnButtonKey(OnInstall, EventKeyCode(key), modifiers);
   } else if (message.hwnd == MainWindow().取消按钮) {
-    OnButtonKey(CancelInstall, EventKeyCode(key), modifiers);
+    OnButtonKey(OnCancel, EventKeyCode(key), modifiers);
   }
   return false;
 }
@@ -276,3 +290,14 @@ void OnButtonKey(void (*click)(), int keyCode, int modifiers) {
 }
 
 void CancelInstall() { ExitProgram(0); }
+
+void BeginInstalling() {
+  g_state.installing = true;
+  // The focus is not left on a greyed button, where keys would go nowhere.
+  HWND focus = GetFocus();
+  if (focus == MainWindow().安装按钮 || focus == MainWindow().取消按钮) {
+    SetFocus(MainWindow().简介编辑框);
+  }
+  EnableWindow(MainWindow().安装按钮, FALSE);
+  EnableWindow(MainWindow().取消按钮, FALSE);
+}

@@ -15,6 +15,12 @@ bool PreTranslateKey(const MSG& message);
 void OnButtonKey(void (*click)(), int keyCode, int modifiers);
 // The Cancel button.
 [[noreturn]] void CancelInstall();
+// The installation has begun; it ends the program. From now on the buttons
+// are greyed, and Install, Cancel and closing the window (Esc, the close box,
+// Alt+F4) do nothing: the installation lets the thread's messages through
+// while it waits for the player, so that the window keeps responding, and
+// none of them may start a second installation or end the program half-way.
+void BeginInstalling();
 
 // Key codes and modifier bits as the key-down event reports them.
 constexpr int kModifierCtrl = 1;

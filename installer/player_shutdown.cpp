@@ -1,8 +1,34 @@
 #include "installer/player_shutdown.h"
 
+#include "host/messages.h"
+
 namespace {
 
 constexpr char kPlayerImage[] = "foobar2000.exe";
+
+static_assert(kMaxPlayersAsked <= kMaxWaitHandles, "one wait covers every player asked");
+
+// A player asked to close saves what it holds (its playlists, its library,
+// its settings) and goes. Each one is opened before it is asked, so that the
+// wait is on the process that was asked. One that cannot be asked (it shows
+// no window, or it runs elevated) is left to the end below.
+void AskPlayersToClose(const ProcessEndSteps& steps) {
+  DWORD ids[kMaxPlayersAsked];
+  int listed = steps.listRunning(kPlayerImage, ids, kMaxPlayersAsked);
+  HANDLE asked[kMaxPlayersAsked];
+  int count = 0;
+  for (int i = 0; i < listed; ++i) {
+    HANDLE process = steps.open(ids[i]);
+    if (!process) continue;
+    if (steps.askToClose(ids[i])) {
+      asked[count++] = process;
+    } else {
+      steps.close(process);
+    }
+  }
+  if (count) steps.waitClosed(asked, count, kPlayerCloseWaitMs);
+  for (int i = 0; i < count; ++i) steps.close(asked[i]);
+}
 
 // The picked player has exited, or there was none to pick. A process that
 // cannot be opened is left to the final look at the process list: it has
@@ -23,5 +49,6 @@ bool EndPickedPlayer(const ProcessEndSteps& steps) {
 }  // namespace
 
 bool EndPlayer(const ProcessEndSteps& steps) {
+  AskPlayersToClose(steps);
   return EndPickedPlayer(steps) && !steps.anyRunning(kPlayerImage);
 }

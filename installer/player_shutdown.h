@@ -6,11 +6,17 @@
 
 #include "host/process.h"
 
+// How long the players asked to close may take to be gone, together.
+constexpr uint32_t kPlayerCloseWaitMs = 10000;
 // How long the ended player may take to be gone.
 constexpr uint32_t kPlayerExitWaitMs = 5000;
+// The most players asked to close at once.
+constexpr int kMaxPlayersAsked = 16;
 
-// Ends the player (the process TerminateProcessByName would pick) and waits
-// for it. True when no process of the player's image name runs afterwards:
-// also when the user had already closed it. False when the player could not
+// Asks every running player to close, as the user would close it, and waits
+// for them while the window's messages are handled; then ends the one that
+// TerminateProcessByName would pick, if it still runs, and waits for it.
+// True when no process of the player's image name runs afterwards: also when
+// the user had already closed it. False when a player that stayed could not
 // be opened or ended, did not exit within the wait, or another one still runs.
 bool EndPlayer(const ProcessEndSteps& steps);

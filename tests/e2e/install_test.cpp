@@ -515,16 +515,137 @@ TEST_F(InstallTest, TheTemporaryFolderCannotChangeWhatIsInstalled) {
 
 // A second player keeps running after the first is ended: swapping the
 // folder under it would be undone when it exits and writes its settings.
+// Both players stay when asked to close; one of them is ended.
 TEST_F(InstallTest, ASecondPlayerThatKeepsRunningStopsTheInstall) {
   std::string target = PrepareTarget(true);
   TreeState before = ReadTree(target + "/configuration");
-  StartPlayer();
-  others_.push_back(std::make_unique<Player>(root_ + "/second", "foobar2000.exe"));
+  StartPlayer({"--on-close", "ignores"});
+  others_.push_back(std::make_unique<Player>(root_ + "/second", "foobar2000.exe",
+                                             std::vector<std::string>{"--on-close", "ignores"}));
   ASSERT_TRUE(others_[0]->Running());
   ExpectOneFailureBox(Install("brisko"));
   EXPECT_EQ(ReadTree(target + "/configuration"), before);
   EXPECT_TRUE(player_->Running() || others_[0]->Running()) << "both players were ended";
   EXPECT_FALSE(PathExists(TempArchive()));
+}
+
+// The players are asked to close, as the user would close them, before any
+// is ended: a player that closes saves what it holds (here a file beside the
+// configuration folder) and ends with its own exit code. One that stays (it
+// ignores the request, or asks the user a question of its own) is ended
+// after the wait, with exit code 0, and the install goes on.
+struct ClosingCase {
+  const char* name;
+  std::vector<std::string> behaviour;  // the stand-in's options
+  bool perUser;
+  bool closesItself;
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosingPlayer : public InstallTest, public testing::WithParamInterface<ClosingCase> {};
+
+constexpr char kPlayerCode[] = "7";
+
+TEST_P(ClosingPlayer, IsAskedToCloseAndEndedOnlyWhenItStays) {
+  const ClosingCase& c = GetParam();
+  std::string target = PrepareTarget(c.perUser);
+  const std::string saved = target + "/playlists-saved-on-close.txt";
+  const std::string asked = root_ + "/asked";
+  std::vector<std::string> args = c.behaviour;
+  for (std::string& arg : args) {
+    if (arg == "SAVED") arg = WindowsPath(saved);
+  }
+  args.insert(args.end(), {"--asked", WindowsPath(asked), "--exit-code", kPlayerCode});
+  StartPlayer(args);
+
+  ExpectSuccessBoxes(Install("brisko", Trigger::AltN), "Brisko");
+  std::optional<int> code = player_->WaitExit(5000);
+  ASSERT_TRUE(code.has_value()) << "the player still runs";
+  EXPECT_TRUE(PathExists(asked)) << "the player was never asked to close";
+  if (c.closesItself) {
+    EXPECT_EQ(*code, std::atoi(kPlayerCode)) << "the player was ended, not closed";
+    EXPECT_EQ(ReadFile(saved), "saved by the player");
+  } else {
+    EXPECT_EQ(*code, 0) << "the player closed although it stays when asked";
+  }
+  ExpectInstalled(target, "brisko");
+  EXPECT_EQ(ReadFile(target + "/outside.txt"), "beside the configuration");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClosingPlayer,
+    testing::Values(
+        ClosingCase{"SavesAndCloses", {"--on-close", "saves", "SAVED"}, true, true},
+        // Minimised to the notification area: no window on screen.
+        ClosingCase{"HiddenSavesAndCloses", {"--hidden", "--on-close", "saves", "SAVED"}, false, true},
+        ClosingCase{"IgnoresTheRequest", {"--on-close", "ignores"}, true, false},
+        ClosingCase{"AnswersWithABoxOfItsOwn", {"--on-close", "asks"}, false, false}),
+    [](const testing::TestParamInfo<ClosingCase>& info) { return std::string(info.param.name); });
+
+// Every player is asked, not only the one that would be ended.
+TEST_F(InstallTest, EveryPlayerIsAskedToClose) {
+  std::string target = PrepareTarget(true);
+  const std::string first = target + "/first-saved.txt", second = target + "/second-saved.txt";
+  StartPlayer({"--on-close", "saves", WindowsPath(first), "--exit-code", kPlayerCode});
+  others_.push_back(std::make_unique<Player>(
+      root_ + "/second", "foobar2000.exe",
+      std::vector<std::string>{"--on-close", "saves", WindowsPath(second), "--exit-code", kPlayerCode}));
+  ExpectSuccessBoxes(Install("miravel"), "Miravel");
+  for (Player* player : {player_.get(), others_[0].get()}) {
+    std::optional<int> code = player->WaitExit(5000);
+    ASSERT_TRUE(code.has_value()) << player->Folder() << ": the player still runs";
+    EXPECT_EQ(*code, std::atoi(kPlayerCode)) << player->Folder() << ": ended, not closed";
+  }
+  EXPECT_EQ(ReadFile(first), "saved by the player");
+  EXPECT_EQ(ReadFile(second), "saved by the player");
+  ExpectInstalled(target, "miravel");
+}
+
+// While the installer waits for a player to close, its window answers (so
+// Windows never offers to end it), its buttons are greyed, and nothing a user
+// does starts a second install or ends the program half-way. What the user
+// does must fall within the wait: the points are read beforehand, and the
+// player must still run afterwards.
+TEST_F(InstallTest, WhileAPlayerIsAskedTheWindowAnswersAndTakesNoCommand) {
+  std::string target = PrepareTarget(false);
+  const std::string asked = root_ + "/asked";
+  StartPlayer({"--on-close", "ignores", "--asked", WindowsPath(asked)});
+  run_ = std::make_unique<InstallerRun>("tavisk");
+  ASSERT_TRUE(run_->WaitForWindow());
+  std::optional<Point> install = run_->CentreOf(kIdInstall), cancel = run_->CentreOf(kIdCancel);
+  std::vector<Record> closeBox = Probe({"closebox", run_->Hwnd()});
+  ASSERT_TRUE(install && cancel && !closeBox.empty());
+  run_->Activate();
+  PressKeys("alt+n");
+  ASSERT_TRUE(WaitUntil([&] { return PathExists(asked); }, StartTimeoutMs(), 20))
+      << "the player was never asked to close";
+
+  std::vector<Record> responds = Probe({"responds", run_->Hwnd()});
+  ClickAt(install->x, install->y);
+  ClickAt(cancel->x, cancel->y);
+  ClickAt(install->x, install->y, 2);
+  PressKeys("Return space alt+n Tab Return Tab space Tab Tab Return alt+q Escape alt+F4");
+  ClickAt(std::atoi(closeBox[0].at("x").c_str()), std::atoi(closeBox[0].at("y").c_str()));
+  ASSERT_TRUE(player_->Running()) << "the wait ended before the test was done: it proves nothing";
+  ASSERT_FALSE(responds.empty());
+  EXPECT_EQ(responds[0].at("responds"), "1") << "the window does not answer while it waits";
+  EXPECT_TRUE(MessageBoxes().empty()) << "a box came while the player was waited for";
+  ASSERT_TRUE(run_->Running()) << "the installer ended while it waited for the player";
+  for (const Record& child : Probe({"children", run_->Hwnd()})) {
+    int id = std::atoi(child.at("id").c_str());
+    if (id == kIdInstall || id == kIdCancel) {
+      EXPECT_EQ(child.at("enabled"), "0") << "button " << id << " can still be pressed";
+    }
+  }
+
+  std::vector<Record> boxes = AnswerMessageBoxes(*run_);
+  std::optional<int> code = run_->WaitExit();
+  ASSERT_TRUE(code.has_value()) << "the installer did not end";
+  EXPECT_EQ(*code, 0);
+  ExpectSuccessBoxes(boxes, "Tavisk");
+  EXPECT_FALSE(player_->Running());
+  ExpectInstalled(target, "tavisk");
 }
 
 // A file of the new folder that another program holds open without sharing

@@ -24,6 +24,12 @@ set(FB2K_E2E_I686_TESTS
   SecondInstaller.ShowsItsOwnNameAndEnds
   # A failure with the rollback, for every scheme.
   FailureOfEachScheme.AReadOnlyNamesakeFailsAndTheOldConfigurationComesBack
+  # The player asked to close: it saves and closes; it ignores the request;
+  # it answers with a box of its own. The window answers while it waits.
+  ClosingPlayer.IsAskedToCloseAndEndedOnlyWhenItStays/SavesAndCloses
+  ClosingPlayer.IsAskedToCloseAndEndedOnlyWhenItStays/IgnoresTheRequest
+  ClosingPlayer.IsAskedToCloseAndEndedOnlyWhenItStays/AnswersWithABoxOfItsOwn
+  InstallTest.WhileAPlayerIsAskedTheWindowAnswersAndTakesNoCommand
   # The window's layout, keys and ways to end, for one scheme.
   WindowOfEachScheme.ShowsCentredWithTheSchemeAndItsDescriptionFocused/brisko
   WindowTest.TabMovesThroughTheControlsAndWraps
@@ -37,7 +43,10 @@ set(FB2K_E2E_WOW64_TESTS
   EachScheme.ReplacesTheConfigurationAndEndsThePlayer/BriskoPerUserClick
   EachScheme.ReplacesTheConfigurationAndEndsThePlayer/BriskoPortableAltN
   # The version information of a 64-bit player, read by the 32-bit installer.
-  TargetChoice.TheRunningPlayersProfileAndNoOtherFolder/V2Portable)
+  TargetChoice.TheRunningPlayersProfileAndNoOtherFolder/V2Portable
+
+  # ... and asks the 64-bit player to close, which saves and closes.
+  ClosingPlayer.IsAskedToCloseAndEndedOnlyWhenItStays/SavesAndCloses)
 # Tests that cannot pass yet, each with the reason; ctest lists them as
 # disabled ("did not run"). None today.
 set(FB2K_E2E_NOT_YET)

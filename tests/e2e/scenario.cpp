@@ -69,26 +69,33 @@ Record InstallerRun::Refresh() {
   return Record();
 }
 
-void InstallerRun::Click(int controlId, int clicks) {
+std::optional<Point> InstallerRun::CentreOf(int controlId) {
   int clientX = 0, clientY = 0;
   std::sscanf(window_.at("client").c_str(), "%d,%d", &clientX, &clientY);
   for (const Record& child : Probe({"children", Hwnd()})) {
     if (std::atoi(child.at("id").c_str()) != controlId) continue;
     int left = 0, top = 0, right = 0, bottom = 0;
     std::sscanf(child.at("rect").c_str(), "%d,%d,%d,%d", &left, &top, &right, &bottom);
-    ClickAt(clientX + (left + right) / 2, clientY + (top + bottom) / 2, clicks);
-    return;
+    return Point{clientX + (left + right) / 2, clientY + (top + bottom) / 2};
   }
+  return std::nullopt;
+}
+
+void InstallerRun::Click(int controlId, int clicks) {
+  if (std::optional<Point> centre = CentreOf(controlId)) ClickAt(centre->x, centre->y, clicks);
 }
 
 std::vector<Record> AnswerMessageBoxes(InstallerRun& run, int maxBoxes) {
+  // A player's own box, shown while the installer waits for it, is not one.
+  const Record& window = run.Window();
+  const std::string pid = window.count("pid") ? window.at("pid") : "";
   std::vector<Record> seen;
   while (static_cast<int>(seen.size()) < maxBoxes) {
     std::optional<Record> box;
     bool came = WaitUntil(
         [&] {
           for (const Record& r : MessageBoxes()) {
-            if (r.count("text")) {
+            if (r.count("text") && (pid.empty() || r.at("pid") == pid)) {
               box = r;
               return true;
             }

@@ -56,6 +56,10 @@ class Player {
 // The per-user folder foobar2000 (AppData\Roaming\foobar2000), Unix path.
 std::string PerUserFolder();
 
+struct Point {
+  int x, y;
+};
+
 // One installer process and its main window.
 class InstallerRun {
  public:
@@ -77,6 +81,8 @@ class InstallerRun {
   void Activate();
   // Clicks a control of the window with the mouse, at its centre.
   void Click(int controlId, int clicks = 1);
+  // The screen point at the centre of a control of the window.
+  std::optional<Point> CentreOf(int controlId);
   // The window's top-level record now (empty when it is gone or hidden).
   Record Refresh();
   pid_t Pid() const { return process_.Pid(); }
@@ -90,6 +96,7 @@ class InstallerRun {
 
 // The message boxes that a program shows one after another: each is read,
 // then closed with OK, until the program ends or none comes for a while.
+// Once the run's window was seen, only the boxes of its process count.
 std::vector<Record> AnswerMessageBoxes(InstallerRun& run, int maxBoxes = 4);
 
 // Every entry under a folder as Windows and the disk show it.

@@ -3,6 +3,8 @@
 //
 //   fakeplayer.exe [--title TEXT] [--class NAME] [--hidden] [--no-window]
 //                  [--second-title TEXT] [--hold PATH] [--ready PATH]
+//                  [--on-close saves PATH|ignores|asks] [--asked PATH]
+//                  [--exit-code N]
 //
 // --title         title of its visible top-level window (default "fakeplayer")
 // --class         window class name (default "Fb2kFakePlayer")
@@ -11,16 +13,53 @@
 // --second-title  also show a second top-level window with that title
 // --hold PATH     keep PATH open without sharing (as a player holds its files)
 // --ready PATH    create PATH once the windows exist, so a test can wait for it
-// It runs until it is ended; closing its window ends it with exit code 0.
+// --on-close      what a close request (WM_CLOSE) to a window does:
+//                   saves PATH  writes PATH (its saved state), then closes
+//                   ignores     nothing
+//                   asks        shows a message box of its own ("fakeplayer")
+//                               and closes once it is answered
+//                 without it, the window closes at once
+// --asked PATH    add the window's title and a line break to PATH for each
+//                 close request, before acting on it
+// --exit-code N   the exit code when it closes (default 0)
+// It runs until it is ended or closes.
 #include <windows.h>
 #include <stdlib.h>
 #include <string.h>
 
 namespace {
 
+enum class OnClose { kCloses, kSaves, kIgnores, kAsks };
+
+OnClose g_onClose = OnClose::kCloses;
+const char* g_savePath = nullptr;
+const char* g_askedPath = nullptr;
+int g_exitCode = 0;
+
+void WriteMark(const char* path, const char* content, DWORD disposition) {
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  SetFilePointer(file, 0, nullptr, FILE_END);
+  DWORD written = 0;
+  WriteFile(file, content, static_cast<DWORD>(strlen(content)), &written, nullptr);
+  CloseHandle(file);
+}
+
 LRESULT CALLBACK PlayerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLOSE) {
+    if (g_askedPath) {
+      char line[260] = {};
+      GetWindowTextA(window, line, 250);
+      strcat(line, "\n");
+      WriteMark(g_askedPath, line, OPEN_ALWAYS);
+    }
+    if (g_onClose == OnClose::kIgnores) return 0;
+    if (g_onClose == OnClose::kAsks) MessageBoxA(window, "Save the playlist?", "fakeplayer", MB_OKCANCEL);
+    if (g_onClose == OnClose::kSaves) WriteMark(g_savePath, "saved by the player", CREATE_ALWAYS);
+  }
   if (message == WM_DESTROY) {
-    PostQuitMessage(0);
+    PostQuitMessage(g_exitCode);
     return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
@@ -53,6 +92,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     else if (!strcmp(arg, "--ready")) readyPath = value, ++i;
     else if (!strcmp(arg, "--hidden")) hidden = true;
     else if (!strcmp(arg, "--no-window")) noWindow = true;
+    else if (!strcmp(arg, "--asked")) g_askedPath = value, ++i;
+    else if (!strcmp(arg, "--exit-code")) g_exitCode = atoi(value), ++i;
+    else if (!strcmp(arg, "--on-close")) {
+      ++i;
+      if (!strcmp(value, "ignores")) g_onClose = OnClose::kIgnores;
+      if (!strcmp(value, "asks")) g_onClose = OnClose::kAsks;
+      if (!strcmp(value, "saves") && i + 1 < __argc) g_onClose = OnClose::kSaves, g_savePath = __argv[++i];
+    }
   }
 
   HANDLE held = INVALID_HANDLE_VALUE;
@@ -84,5 +131,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     DispatchMessageA(&message);
   }
   if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-  return 0;
+  return g_exitCode;
 }

@@ -17,6 +17,9 @@
 //   probe textink HEIGHT TEXT    lineheight= and inkrows= of TEXT drawn in the window's
 //                                font description at character height HEIGHT
 //   probe closebox HWND          a screen point on the window's close box
+//   probe responds HWND          responds=1 when the window's thread handles a message sent
+//                                to it within 5 s (Windows calls a window that does not
+//                                "Not responding"), else 0
 //   probe press HWND [ID]        posts WM_COMMAND ID (default IDOK) to a dialog
 //   probe show HWND CMD          ShowWindow(HWND, CMD), e.g. 6 to minimise
 //   probe box FLAGS              shows a message box "probe" with MessageBoxW flags FLAGS
@@ -479,6 +482,15 @@ int Press(HWND dialog, int id) {
   return PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0) ? 0 : 1;
 }
 
+int Responds(HWND window) {
+  DWORD_PTR result = 0;
+  LRESULT answered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+  std::string line;
+  Field(line, "responds", answered ? 1 : 0);
+  Emit(line);
+  return 0;
+}
+
 int Event(const char* nameUtf8) {
   HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, Wide(nameUtf8).c_str());
   std::string line;
@@ -559,6 +571,7 @@ int main() {
   else if (!strcmp(command, "ink") && argc > 2) result = Ink(ParseHandle(argv[2]));
   else if (!strcmp(command, "textink") && argc > 3) result = TextInk(atoi(argv[2]), Wide(argv[3]));
   else if (!strcmp(command, "closebox") && argc > 2) result = CloseBox(ParseHandle(argv[2]));
+  else if (!strcmp(command, "responds") && argc > 2) result = Responds(ParseHandle(argv[2]));
   else if (!strcmp(command, "press") && argc > 2)
     result = Press(ParseHandle(argv[2]), argc > 3 ? atoi(argv[3]) : IDOK);
   else if (!strcmp(command, "box") && argc > 2)

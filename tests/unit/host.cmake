@@ -12,5 +12,6 @@ fb2k_add_gtest(host_files_test
 # program's start and end (tests/helpers/hostprobe.cpp): windows and processes.
 fb2k_add_gtest(host_services_test
   SOURCES ${host_dir}/dialog_test.cpp ${host_dir}/folders_test.cpp ${host_dir}/messages_test.cpp
-          ${host_dir}/process_test.cpp ${host_dir}/program_test.cpp
+          ${host_dir}/process_test.cpp ${host_dir}/process_close_test.cpp
+          ${host_dir}/program_test.cpp
   LIBS fb2k_host)

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "installer/configuration_backup.h"
 #include "installer/elevation.h"
@@ -114,8 +115,21 @@ bool WaitGone(HANDLE, uint32_t waitMs) {
 }
 void Close(HANDLE) { ++closed; }
 bool AnyRunning(const char* name) { return outcome.stillListed && !strcmp(name, "foobar2000.exe"); }
+// The player shows no window here, so asking it to close comes to nothing;
+// the close requests have a table of their own below.
+int ListRunning(const char*, DWORD* ids, int capacity) {
+  if (!outcome.found || capacity < 1) return 0;
+  ids[0] = outcome.found;
+  return 1;
+}
+bool AskToClose(DWORD) { return false; }
+bool WaitClosed(const HANDLE*, int, uint32_t) {
+  ADD_FAILURE() << "waited for a player that was not asked to close";
+  return false;
+}
 
-const ProcessEndSteps kSteps = {Find, Open, Terminate, WaitGone, Close, AnyRunning};
+const ProcessEndSteps kSteps = {Find,       Open,       Terminate, WaitGone,  Close,
+                                AnyRunning, ListRunning, AskToClose, WaitClosed};
 
 }  // namespace fake_player
 
@@ -148,6 +162,177 @@ TEST(EndPlayer, GoesOnOnlyWhenNoPlayerRunsAnyMore) {
     EXPECT_LE(fake_player::waits, 1);
     EXPECT_EQ(fake_player::closed, fake_player::opened) << "a process handle was left open";
   }
+}
+
+// Asking the players to close before one is ended, traced step by step over
+// a set of stand-in players: which are asked, how long the installer waits
+// for them (the bound the wait step receives), and what is ended afterwards.
+namespace closing_players {
+
+struct Player {
+  DWORD id;
+  bool opens;        // false: elevated, out of reach
+  bool hasWindow;    // a close request can reach it
+  bool closes;       // it closes when asked, within the wait
+  bool terminates;   // TerminateProcess succeeds
+  bool running;
+};
+std::vector<Player> players;
+std::string trace;
+
+void Step(const std::string& step) { trace += (trace.empty() ? "" : " ") + step; }
+Player* ById(DWORD id) {
+  for (Player& p : players) {
+    if (p.id == id) return &p;
+  }
+  return nullptr;
+}
+HANDLE HandleOf(DWORD id) { return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(id)); }
+Player& Of(HANDLE process) { return *ById(static_cast<DWORD>(reinterpret_cast<uintptr_t>(process))); }
+
+// The first one still running, as the process list gives them.
+DWORD Find(const char*) {
+  Step("find");
+  for (const Player& p : players) {
+    if (p.running) return p.id;
+  }
+  return 0;
+}
+HANDLE Open(DWORD id) {
+  Player* p = ById(id);
+  bool opens = p && p->running && p->opens;
+  Step("open:" + std::to_string(id) + (opens ? "" : "-denied"));
+  return opens ? HandleOf(id) : nullptr;
+}
+bool Terminate(HANDLE process) {
+  Player& p = Of(process);
+  Step("terminate:" + std::to_string(p.id));
+  if (p.terminates) p.running = false;
+  return p.terminates;
+}
+bool WaitGone(HANDLE process, uint32_t waitMs) {
+  Step("waitGone:" + std::to_string(Of(process).id) + "/" + std::to_string(waitMs));
+  return !Of(process).running;
+}
+void Close(HANDLE process) { Step("close:" + std::to_string(Of(process).id)); }
+bool AnyRunning(const char*) {
+  Step("anyRunning");
+  for (const Player& p : players) {
+    if (p.running) return true;
+  }
+  return false;
+}
+int ListRunning(const char* name, DWORD* ids, int capacity) {
+  Step(std::string("list:") + name);
+  int count = 0;
+  for (const Player& p : players) {
+    if (p.running && count < capacity) ids[count++] = p.id;
+  }
+  return count;
+}
+bool AskToClose(DWORD id) {
+  Player* p = ById(id);
+  Step("ask:" + std::to_string(id) + (p->hasWindow ? "" : "-nowindow"));
+  return p->hasWindow;
+}
+// The players asked that close do so while it waits.
+bool WaitClosed(const HANDLE* processes, int count, uint32_t waitMs) {
+  std::string ids;
+  bool all = true;
+  for (int i = 0; i < count; ++i) {
+    Player& p = Of(processes[i]);
+    ids += (i ? "," : "") + std::to_string(p.id);
+    if (p.closes) p.running = false;
+    all = all && !p.running;
+  }
+  Step("waitClosed:" + ids + "/" + std::to_string(waitMs));
+  return all;
+}
+
+const ProcessEndSteps kSteps = {Find,       Open,        Terminate,  WaitGone,  Close,
+                                AnyRunning, ListRunning, AskToClose, WaitClosed};
+
+}  // namespace closing_players
+
+TEST(EndPlayer, AsksEveryPlayerToCloseAndWaitsBeforeEndingOne) {
+  using closing_players::Player;
+  const std::string wait = "/" + std::to_string(kPlayerCloseWaitMs);
+  const std::string exitWait = "/" + std::to_string(kPlayerExitWaitMs);
+  //                 id  opens  window closes terminates running
+  const Player closes = {42, true, true, true, true, true};
+  const Player stays = {42, true, true, false, true, true};
+  struct Case {
+    const char* what;
+    std::vector<Player> players;
+    bool gone;
+    std::string steps;
+  } cases[] = {
+      {"no player runs", {}, true, "list:foobar2000.exe find anyRunning"},
+      {"it closes when asked: never ended",
+       {closes},
+       true,
+       "list:foobar2000.exe open:42 ask:42 waitClosed:42" + wait + " close:42 find anyRunning"},
+      {"it stays: ended after the wait",
+       {stays},
+       true,
+       "list:foobar2000.exe open:42 ask:42 waitClosed:42" + wait +
+           " close:42 find open:42 terminate:42 waitGone:42" + exitWait + " close:42 anyRunning"},
+      {"it shows no window: ended without a wait",
+       {{42, true, false, false, true, true}},
+       true,
+       "list:foobar2000.exe open:42 ask:42-nowindow close:42 find open:42 terminate:42 waitGone:42" +
+           exitWait + " close:42 anyRunning"},
+      {"it stays and cannot be ended",
+       {{42, true, true, false, false, true}},
+       false,
+       "list:foobar2000.exe open:42 ask:42 waitClosed:42" + wait +
+           " close:42 find open:42 terminate:42 waitGone:42/0 close:42"},
+      {"out of reach (elevated): neither asked nor ended",
+       {{42, false, true, true, true, true}},
+       false,
+       "list:foobar2000.exe open:42-denied find open:42-denied anyRunning"},
+      {"two that close: both asked, one wait for both",
+       {closes, {43, true, true, true, true, true}},
+       true,
+       "list:foobar2000.exe open:42 ask:42 open:43 ask:43 waitClosed:42,43" + wait +
+           " close:42 close:43 find anyRunning"},
+      {"of two, the one that stays is ended",
+       {closes, {43, true, true, false, true, true}},
+       true,
+       "list:foobar2000.exe open:42 ask:42 open:43 ask:43 waitClosed:42,43" + wait +
+           " close:42 close:43 find open:43 terminate:43 waitGone:43" + exitWait +
+           " close:43 anyRunning"},
+      {"two that stay: one is ended, the other still runs",
+       {stays, {43, true, true, false, true, true}},
+       false,
+       "list:foobar2000.exe open:42 ask:42 open:43 ask:43 waitClosed:42,43" + wait +
+           " close:42 close:43 find open:42 terminate:42 waitGone:42" + exitWait +
+           " close:42 anyRunning"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    closing_players::players = c.players;
+    closing_players::trace.clear();
+    EXPECT_EQ(EndPlayer(closing_players::kSteps), c.gone);
+    EXPECT_EQ(closing_players::trace, c.steps);
+  }
+}
+
+// No more players are asked than one wait can cover; the rest are left to
+// the end that follows.
+TEST(EndPlayer, AsksAtMostAsManyPlayersAsOneWaitCovers) {
+  using closing_players::Player;
+  closing_players::players.clear();
+  for (DWORD id = 100; id < 100 + kMaxPlayersAsked + 3; ++id) {
+    closing_players::players.push_back({id, true, true, true, true, true});
+  }
+  closing_players::trace.clear();
+  EXPECT_FALSE(EndPlayer(closing_players::kSteps)) << "three players were never asked and still run";
+  std::string waited = "waitClosed:100";
+  for (DWORD id = 101; id < 100 + kMaxPlayersAsked; ++id) waited += "," + std::to_string(id);
+  EXPECT_NE(closing_players::trace.find(waited + "/"), std::string::npos) << closing_players::trace;
+  EXPECT_EQ(closing_players::trace.find("ask:" + std::to_string(100 + kMaxPlayersAsked)),
+            std::string::npos);
 }
 
 // A file of the new folder held open without shared deletion, as a virus

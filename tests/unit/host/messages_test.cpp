@@ -1,8 +1,10 @@
 // ProcessPendingEvents on the thread's real message queue: what is posted
 // before the call, what the window and the key pre-translator receive, and
-// what is still queued afterwards.
+// what is still queued afterwards. WaitHandlingMessages on events that
+// message handlers set.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "host/messages.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -17,6 +20,8 @@ using Seen = std::vector<std::pair<UINT, WPARAM>>;
 
 // WM_APP + 5 posts WM_APP + 6 from inside its handler.
 constexpr UINT kRepost = WM_APP + 5;
+// WM_APP + 7 sets the event in lParam.
+constexpr UINT kSetEvent = WM_APP + 7;
 
 Seen g_dispatched;
 Seen g_preTranslated;
@@ -29,6 +34,7 @@ bool Recorded(UINT message) {
 LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (Recorded(message)) g_dispatched.push_back({message, wParam});
   if (message == kRepost) PostMessageA(window, WM_APP + 6, 0, 0);
+  if (message == kSetEvent) SetEvent(reinterpret_cast<HANDLE>(lParam));
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -149,6 +155,64 @@ TEST_F(ProcessPendingEventsTest, KeyMessagesPassThePreTranslator) {
        true, {{A1, 1}, {A2, 2}}, {{WM_KEYDOWN, VK_F2}}, {}},
   };
   for (const PendingCase& c : cases) Run(c);
+}
+
+class WaitHandlingMessagesTest : public ProcessPendingEventsTest {
+ protected:
+  void TearDown() override {
+    ProcessPendingEventsTest::TearDown();
+    for (HANDLE event : events_) CloseHandle(event);
+  }
+  HANDLE NewEvent(bool set) {
+    events_.push_back(CreateEventA(nullptr, TRUE, set ? TRUE : FALSE, nullptr));
+    return events_.back();
+  }
+  static int Handled() {
+    return static_cast<int>(std::count_if(g_dispatched.begin(), g_dispatched.end(),
+                                          [](const std::pair<UINT, WPARAM>& m) { return m.first == kSetEvent; }));
+  }
+
+  std::vector<HANDLE> events_;
+};
+
+TEST_F(WaitHandlingMessagesTest, EndsWhenEveryHandleIsSignalledOrTheTimeIsUp) {
+  struct Case {
+    const char* what;
+    int alreadySet;
+    int setByAHandler;  // by a message posted before the wait
+    int neverSet;
+    uint32_t waitMs;
+    bool result;
+  } cases[] = {
+      {"no handles", 0, 0, 0, 0, true},
+      {"all signalled already", 2, 0, 0, 0, true},
+      {"one never signalled, no time", 1, 0, 1, 0, false},
+      {"one never signalled, the time runs out", 0, 1, 1, 50, false},
+      // Only a wait that handles messages sees these signalled.
+      {"signalled by the handlers of messages", 0, 2, 0, kHangGuardMs, true},
+      {"signalled already and by a handler", 1, 1, 0, kHangGuardMs, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Drain();
+    g_dispatched.clear();
+    std::vector<HANDLE> handles;
+    for (int i = 0; i < c.alreadySet; ++i) handles.push_back(NewEvent(true));
+    for (int i = 0; i < c.neverSet; ++i) handles.push_back(NewEvent(false));
+    for (int i = 0; i < c.setByAHandler; ++i) {
+      handles.push_back(NewEvent(false));
+      PostMessageA(g_window, kSetEvent, 0, reinterpret_cast<LPARAM>(handles.back()));
+    }
+    EXPECT_EQ(c.result, WaitHandlingMessages(handles.data(), static_cast<int>(handles.size()), c.waitMs));
+    EXPECT_EQ(c.setByAHandler, Handled()) << "messages were left unhandled";
+  }
+}
+
+TEST_F(WaitHandlingMessagesTest, RefusesMoreHandlesThanOneWaitTakes) {
+  std::vector<HANDLE> handles;
+  for (int i = 0; i <= kMaxWaitHandles; ++i) handles.push_back(NewEvent(true));
+  EXPECT_FALSE(WaitHandlingMessages(handles.data(), static_cast<int>(handles.size()), 0));
+  EXPECT_TRUE(WaitHandlingMessages(handles.data(), kMaxWaitHandles, 0));
 }
 
 }  // namespace
