@@ -48,7 +48,7 @@ struct ProcessEndSteps {
   // Any process of the image name is listed in this session.
   bool (*anyRunning)(const char* imageName);
   // Up to `capacity` processes of the image name in this session, in the
-  // process list, into `ids`; how many.
+  // order of the process list, into `ids`; how many.
   int (*listRunning)(const char* imageName, DWORD* ids, int capacity);
   // Asks the process to close, as its close box would: WM_CLOSE is posted,
   // never sent, so that a process that hangs cannot hang the caller. It goes
