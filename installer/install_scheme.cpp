@@ -105,7 +105,6 @@ void TellWhereTheOldConfigurationIs(const Text& kept) {
 }  // namespace
 
 void InstallScheme() {
-  BeginInstalling();
   ConfigurationBackup backup;
   if (TargetDir.IsEmpty()) ReportFailure(backup);
   // A damaged download or a spoiled resource stops here: the player keeps

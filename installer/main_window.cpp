@@ -106,8 +106,12 @@ bool IsOurs(HWND window) {
 }
 
 // The buttons' commands, however given: click, Enter, Space, access key.
+// The installation ends the program; from its start on the window takes
+// no command, while the waits in it let messages through.
 void OnInstall() {
-  if (!g_state.installing) InstallScheme();
+  if (g_state.installing) return;
+  BeginInstalling();
+  InstallScheme();
 }
 void OnCancel() {
   if (!g_state.installing) CancelInstall();
@@ -239,7 +243,7 @@ void LoadMainWindow() {
 
   OnWindowCreated();
   // The elevated copy was asked to install: it does so at once, unseen.
-  if (StartedAsElevatedCopy()) InstallScheme();
+  if (StartedAsElevatedCopy()) OnInstall();
 
   if (!IsWindow(window)) return;
   ShowWindow(window, SW_SHOW);
