@@ -41,7 +41,6 @@ class RunningAndEnded {
            WaitForSingleObject(endedHandle_, 0) == WAIT_OBJECT_0;
   }
   DWORD RunningId() const { return running_; }
-  DWORD EndedId() const { return ended_; }
   HANDLE Running() const { return runningHandle_; }
   HANDLE Ended() const { return endedHandle_; }
 
