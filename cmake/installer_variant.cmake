@@ -43,8 +43,10 @@ set(FB2K_RUN_WINDOWS ${CMAKE_SOURCE_DIR}/cmake/run-windows-tool.sh ${FB2K_WINE_P
 # installing fails. The payload's digest is that of the spoiled archive, as
 # for an archive that was bad when the installer was made; with
 # DAMAGE_AFTER_DIGEST it stays the maker's, as for a payload spoiled later.
+# DIGEST <no|short> (tests only): the payload stays whole, but the installer
+# carries no digest of it, or one without its last byte.
 function(fb2k_add_installer name dir outdir)
-  cmake_parse_arguments(V "DAMAGE_AFTER_DIGEST" "" "DAMAGE" ${ARGN})
+  cmake_parse_arguments(V "DAMAGE_AFTER_DIGEST" "DIGEST" "DAMAGE" ${ARGN})
   set(gen ${CMAKE_CURRENT_BINARY_DIR}/${name})
   fb2k_read_variant(${dir} scheme description)
   set(exe ${outdir}/${name}-installer.exe)
@@ -91,6 +93,13 @@ function(fb2k_add_installer name dir outdir)
       COMMAND ${FB2K_HOST_TOOLS}/e2e/zipdamage ${gen}/configuration.zip ${gen}/damaged.zip
               "configuration/${entry}" ${mode}
       COMMAND ${FB2K_RUN_WINDOWS} $<TARGET_FILE:replace_payload> ${keep_digest} ${exe_w} ${damaged_w}
+      DEPENDS ${gen}/configuration.zip replace_payload)
+  endif()
+  if(NOT "${V_DIGEST}" STREQUAL "")  # if(V_DIGEST) would take "no" for false
+    fb2k_wine_path(${gen}/configuration.zip archive_w)
+    add_custom_command(
+      OUTPUT ${exe} APPEND
+      COMMAND ${FB2K_RUN_WINDOWS} $<TARGET_FILE:replace_payload> --${V_DIGEST}-digest ${exe_w} ${archive_w}
       DEPENDS ${gen}/configuration.zip replace_payload)
   endif()
   add_custom_target(${name}-installer ALL DEPENDS ${exe} ${name}-payload)

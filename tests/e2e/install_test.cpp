@@ -444,10 +444,10 @@ INSTANTIATE_TEST_SUITE_P(Schemes, FailureOfEachScheme, testing::ValuesIn(kScheme
 // Payloads spoiled each way that the extraction's own answer does not show:
 // one "抱歉", the old configuration back byte for byte. A payload that no
 // longer matches the digest built into the installer is refused before the
-// player is ended.
+// player is ended, and so is one whose digest is missing or cut short.
 struct DamageCase {
   const char* scheme;
-  bool digestCatches;  // the payload differs from what the build packed
+  bool digestCatches;  // the digest check refuses the payload
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.scheme; }
@@ -480,7 +480,9 @@ INSTANTIATE_TEST_SUITE_P(
                     DamageCase{"damaged-crc", false},      // a wrong CRC-32 in both headers
                     DamageCase{"damaged-local", false},    // a local header that differs
                     DamageCase{"damaged-central", false},  // a damaged later central record
-                    DamageCase{"spoiled", true}),          // changed after the build
+                    DamageCase{"spoiled", true},           // changed after the build
+                    DamageCase{"digest-missing", true},    // whole, but no digest to check
+                    DamageCase{"digest-short", true}),     // whole, a digest of 31 bytes
     [](const testing::TestParamInfo<DamageCase>& info) {
       std::string name = info.param.scheme;
       name.erase(std::remove(name.begin(), name.end(), '-'), name.end());

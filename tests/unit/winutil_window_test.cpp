@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "host/text.h"
+#include "support/files.h"
 #include "support/helper_copies.h"
+#include "support/scratch.h"
+#include "support/unix.h"
 #include "support/wait.h"
 #include "winutil/window_lookup.h"
 
@@ -39,6 +42,35 @@ HWND FirstVisibleWindowOf(DWORD processId) {
 }
 
 bool IsTopmost(HWND window) { return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+// Wine hands a minimise on to the window manager, which iconifies the X
+// window a moment later; a restore made before that is undone when it does
+// (seen under load: the window minimised again after BringWindowToFront, and
+// the desktop in front). So a test that minimises a window waits until the
+// window manager reports it iconic before restoring it.
+bool WaitUntilTheWindowManagerShowsItIconic(HWND window) {
+  const auto x11Window = reinterpret_cast<uintptr_t>(GetPropA(window, "__wine_x11_whole_window"));
+  if (!x11Window) return false;
+  ScratchFolder scratch;
+  const std::string flag = UnixPath(scratch.Path()) + "/iconic";
+  const std::string poll = "for i in $(seq 100); do xprop -id " + std::to_string(x11Window) +
+                           " WM_STATE | grep -q Iconic && exec touch '" + flag + "'; sleep 0.1; done";
+  return StartUnixProgram({"/bin/sh", "-c", poll}) &&
+         WaitUntil([&] { return Exists(scratch / "iconic"); }, kUnixTimeoutMs);
+}
+
+// Which window a failed foreground wait ended on, so that a failure seen
+// once says what had the foreground instead.
+std::string Describe(HWND window) {
+  if (!window) return "no window";
+  char title[128] = {}, className[64] = {};
+  GetWindowTextA(window, title, sizeof title);
+  GetClassNameA(window, className, sizeof className);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  return "\"" + std::string(title) + "\" (class " + className + ", process " + std::to_string(owner) +
+         (IsIconic(window) ? ", minimised" : "") + (IsWindowVisible(window) ? "" : ", hidden") + ")";
+}
 
 // Windows of the test process itself, for the cases that need the wait to
 // let this thread's messages through.
@@ -287,11 +319,14 @@ TEST(BringWindowToFront, RestoresRaisesAndSetsTheTopmostState) {
   ShowWindow(window, SW_MINIMIZE);
   ASSERT_TRUE(IsIconic(window));
   ASSERT_TRUE(IsTopmost(window));
+  ASSERT_TRUE(WaitUntilTheWindowManagerShowsItIconic(window)) << "no Iconic WM_STATE within " << kUnixTimeoutMs << " ms";
   BringWindowToFront(window);
   EXPECT_FALSE(IsIconic(window));
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_FALSE(IsTopmost(window));
-  EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window; }, 5000))
+      << "the foreground is " << Describe(GetForegroundWindow()) << ", not " << Describe(window)
+      << " of process " << player;
 
   BringWindowToFront(window, true);
   EXPECT_TRUE(IsTopmost(window));

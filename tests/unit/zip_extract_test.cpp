@@ -220,15 +220,23 @@ TEST(ExtractZip, WalksUntilAnEntryCannotBeRead) {
   }
 }
 
+void CountOneEntryMore(std::string& zip, const ZipRecords& r) {
+  constexpr size_t kEndEntriesOnThisDisk = 8;
+  Put16(zip, r.endRecord + kEndEntriesOnThisDisk, Get16(zip, r.endRecord + kEndEntriesOnThisDisk) + 1);
+  Put16(zip, r.endRecord + kEndEntries, Get16(zip, r.endRecord + kEndEntries) + 1);
+}
+
 // After a full extraction, the files on disk are compared with the archive:
 // any change to what arrived is found, and files the archive does not name
-// do not matter.
+// do not matter. A central directory that cannot be walked to the end
+// record's count proves nothing, even when every entry it did show is there.
 TEST(ExtractedFilesMatch, FindsEveryFileThatDidNotArriveIntact) {
   using Spoil = void (*)(const std::string& folder);
   struct Case {
     const char* what;
     Spoil spoil;
     bool matches;
+    Patch archiveDamage = nullptr;  // done to the archive after the extraction
   } cases[] = {
       {"as extracted", [](const std::string&) {}, true},
       {"an extra file beside them",
@@ -254,6 +262,9 @@ TEST(ExtractedFilesMatch, FindsEveryFileThatDidNotArriveIntact) {
        },
        false},
       {"the folder entry's folder is gone", [](const std::string& f) { RemoveTree(f); }, false},
+      {"a later central record damaged", [](const std::string&) {}, false, BreakCentralRecord2},
+      {"the end record counts one entry more", [](const std::string&) {}, false,
+       CountOneEntryMore},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -262,6 +273,11 @@ TEST(ExtractedFilesMatch, FindsEveryFileThatDidNotArriveIntact) {
     const std::string dest = scratch / "out";
     ASSERT_EQ(1, Extract(scratch / "a.zip", dest));
     c.spoil(dest + "\\configuration");
+    if (c.archiveDamage) {
+      std::string zip = ReadWholeFile(scratch / "a.zip");
+      c.archiveDamage(zip, FindRecords(zip));
+      ASSERT_TRUE(MakeFile(scratch / "a.zip", zip));
+    }
     EXPECT_EQ(c.matches, ExtractedFilesMatch((scratch / "a.zip").c_str(), dest.c_str()));
   }
   EXPECT_FALSE(ExtractedFilesMatch("", "C:\\out"));
