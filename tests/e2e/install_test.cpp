@@ -552,6 +552,7 @@ constexpr char kPlayerCode[] = "7";
 TEST_P(ClosingPlayer, IsAskedToCloseAndEndedOnlyWhenItStays) {
   const ClosingCase& c = GetParam();
   std::string target = PrepareTarget(c.perUser);
+  const TreeState before = ReadTree(target + "/configuration");
   const std::string saved = target + "/playlists-saved-on-close.txt";
   const std::string asked = root_ + "/asked";
   std::vector<std::string> args = c.behaviour;
@@ -561,7 +562,7 @@ TEST_P(ClosingPlayer, IsAskedToCloseAndEndedOnlyWhenItStays) {
   args.insert(args.end(), {"--asked", WindowsPath(asked), "--exit-code", kPlayerCode});
   StartPlayer(args);
 
-  ExpectSuccessBoxes(Install("brisko", Trigger::AltN), "Brisko");
+  ExpectSuccessKeeping(Install("brisko", Trigger::AltN), "Brisko", target, before);
   std::optional<int> code = player_->WaitExit(5000);
   ASSERT_TRUE(code.has_value()) << "the player still runs";
   EXPECT_TRUE(PathExists(asked)) << "the player was never asked to close";
@@ -588,12 +589,13 @@ INSTANTIATE_TEST_SUITE_P(
 // Every player is asked, not only the one that would be ended.
 TEST_F(InstallTest, EveryPlayerIsAskedToClose) {
   std::string target = PrepareTarget(true);
+  const TreeState before = ReadTree(target + "/configuration");
   const std::string first = target + "/first-saved.txt", second = target + "/second-saved.txt";
   StartPlayer({"--on-close", "saves", WindowsPath(first), "--exit-code", kPlayerCode});
   others_.push_back(std::make_unique<Player>(
       root_ + "/second", "foobar2000.exe",
       std::vector<std::string>{"--on-close", "saves", WindowsPath(second), "--exit-code", kPlayerCode}));
-  ExpectSuccessBoxes(Install("miravel"), "Miravel");
+  ExpectSuccessKeeping(Install("miravel"), "Miravel", target, before);
   for (Player* player : {player_.get(), others_[0].get()}) {
     std::optional<int> code = player->WaitExit(5000);
     ASSERT_TRUE(code.has_value()) << player->Folder() << ": the player still runs";
@@ -611,6 +613,7 @@ TEST_F(InstallTest, EveryPlayerIsAskedToClose) {
 // player must still run afterwards.
 TEST_F(InstallTest, WhileAPlayerIsAskedTheWindowAnswersAndTakesNoCommand) {
   std::string target = PrepareTarget(false);
+  const TreeState before = ReadTree(target + "/configuration");
   const std::string asked = root_ + "/asked";
   StartPlayer({"--on-close", "ignores", "--asked", WindowsPath(asked)});
   run_ = std::make_unique<InstallerRun>("tavisk");
@@ -645,7 +648,7 @@ TEST_F(InstallTest, WhileAPlayerIsAskedTheWindowAnswersAndTakesNoCommand) {
   std::optional<int> code = run_->WaitExit();
   ASSERT_TRUE(code.has_value()) << "the installer did not end";
   EXPECT_EQ(*code, 0);
-  ExpectSuccessBoxes(boxes, "Tavisk");
+  ExpectSuccessKeeping(boxes, "Tavisk", target, before);
   EXPECT_FALSE(player_->Running());
   ExpectInstalled(target, "tavisk");
 }
