@@ -4,22 +4,25 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
+#include "host/wide_text.h"
+
 namespace {
 
 bool SameImageName(const char* a, const char* b) {
-  return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a, -1, b, -1) == CSTR_EQUAL;
+  return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, WideText(a).Str(), -1,
+                        WideText(b).Str(), -1) == CSTR_EQUAL;
 }
 
 // The image name of the process, or an empty text when it is not listed.
 Text ImageNameOf(DWORD processId) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return Text();
-  PROCESSENTRY32 entry;
+  PROCESSENTRY32W entry;
   entry.dwSize = sizeof entry;
   Text name;
-  for (BOOL ok = Process32First(snapshot, &entry); ok; ok = Process32Next(snapshot, &entry)) {
+  for (BOOL ok = Process32FirstW(snapshot, &entry); ok; ok = Process32NextW(snapshot, &entry)) {
     if (entry.th32ProcessID == processId) {
-      name = BytesToText(entry.szExeFile, sizeof entry.szExeFile);
+      name = TextFromWide(entry.szExeFile);
       break;
     }
   }
@@ -31,11 +34,11 @@ Text ImageNameOf(DWORD processId) {
 DWORD FirstProcessNamed(const char* name) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return 0;
-  PROCESSENTRY32 entry;
+  PROCESSENTRY32W entry;
   entry.dwSize = sizeof entry;
   DWORD id = 0;
-  for (BOOL ok = Process32First(snapshot, &entry); ok; ok = Process32Next(snapshot, &entry)) {
-    Text exeName = BytesToText(entry.szExeFile, sizeof entry.szExeFile);
+  for (BOOL ok = Process32FirstW(snapshot, &entry); ok; ok = Process32NextW(snapshot, &entry)) {
+    Text exeName = TextFromWide(entry.szExeFile);
     if (SameImageName(exeName.Str(), name) && InThisSession(entry.th32ProcessID)) {
       id = entry.th32ProcessID;
       break;
@@ -48,7 +51,7 @@ DWORD FirstProcessNamed(const char* name) {
 // The owner of a window titled `name`, but only a process that runs under
 // that image name: an unrelated program's window title proves nothing.
 DWORD WindowOwnerNamed(const char* name) {
-  HWND window = FindWindowA(nullptr, name);
+  HWND window = FindWindowW(nullptr, WideText(name).Ptr());
   if (!window) return 0;
   DWORD id = 0;
   GetWindowThreadProcessId(window, &id);
@@ -110,16 +113,18 @@ bool TerminateProcessByName(TextRef name, uint32_t waitMs) {
 }
 
 HANDLE StartElevated(HWND owner, TextRef program, TextRef parameters, DWORD* error) {
-  SHELLEXECUTEINFOA start = {};
+  WideText wideProgram(program);
+  WideText wideParameters(parameters);
+  SHELLEXECUTEINFOW start = {};
   start.cbSize = sizeof start;
   // No message of the shell's own: the caller tells the user what happened.
   start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
   start.hwnd = owner;
-  start.lpVerb = "runas";
-  start.lpFile = program.p;
-  start.lpParameters = parameters.p;
+  start.lpVerb = L"runas";
+  start.lpFile = wideProgram.Ptr();
+  start.lpParameters = wideParameters.Ptr();
   start.nShow = SW_SHOWNORMAL;
-  if (ShellExecuteExA(&start) && start.hProcess) return start.hProcess;
+  if (ShellExecuteExW(&start) && start.hProcess) return start.hProcess;
   *error = GetLastError();
   if (*error == ERROR_SUCCESS) *error = ERROR_GEN_FAILURE;
   return nullptr;
