@@ -7,6 +7,9 @@
 #                              (docs/x32-chain.md), the tests listed below
 #   e2e.wow64.<Suite>.<Test>   the shipped 32-bit installers beside a 64-bit
 #                              player, the tests listed below
+#   e2e.x86_64-en.<Suite>.<Test>, e2e.x86_64-ja.<Suite>.<Test>
+#                              the 64-bit twins with Wine's ANSI code page
+#                              1252 or 932, the tests listed below
 # A list entry is <Suite>.<Test>, or <Suite>.<Test>/<Case> for one case of a
 # parameterised test (its own ctest test, named so).
 set(FB2K_E2E_I686_TESTS
@@ -36,6 +39,23 @@ set(FB2K_E2E_WOW64_TESTS
   EachScheme.ReplacesTheConfigurationAndEndsThePlayer/BriskoPortableAltN
   # The version information of a 64-bit player, read by the 32-bit installer.
   TargetChoice.TheRunningPlayersProfileAndNoOtherFolder/V2Portable)
+# The installer on Windows whose ANSI code page is not 936: English (1252)
+# and Japanese (932). The texts it shows, the files it writes (a Chinese name
+# among them), the icons, the keys; a profile whose folder name the code page
+# lacks; the maker's installer, the same whatever the code page.
+set(FB2K_E2E_LOCALE_TESTS
+  EachScheme.ReplacesTheConfigurationAndEndsThePlayer/BriskoPerUserClick
+  EachScheme.ReplacesTheConfigurationAndEndsThePlayer/BriskoPortableAltN
+  RefusalOfEachScheme.WithoutAPlayerTheRefusalIsShownAndNoWindowEver/brisko
+  SecondInstaller.ShowsItsOwnNameAndEnds/BriskoTwice
+  SecondInstaller.ShowsItsOwnNameAndEnds/OstaluBesideBrisko
+  WindowOfEachScheme.ShowsCentredWithTheSchemeAndItsDescriptionFocused/brisko
+  WindowTest.TabMovesThroughTheControlsAndWraps
+  WindowEnding.EndsWithExitCodeZero
+  ForeignProfile.InstallsIntoAProfileNamedOutsideTheCodePage
+  MakerTest.TheMakerWritesTheSameInstallerWhateverTheCodePage)
+set(FB2K_E2E_X86_64_EN_TESTS ${FB2K_E2E_LOCALE_TESTS})
+set(FB2K_E2E_X86_64_JA_TESTS ${FB2K_E2E_LOCALE_TESTS})
 # Tests that cannot pass yet, each with the reason; ctest lists them as
 # disabled ("did not run"). None today.
 set(FB2K_E2E_NOT_YET)
@@ -82,8 +102,9 @@ foreach(source IN LISTS e2e_sources)
   endforeach()
 endforeach()
 
-foreach(target i686 wow64)
+foreach(target i686 wow64 x86_64-en x86_64-ja)
   string(TOUPPER ${target} upper)
+  string(MAKE_C_IDENTIFIER ${upper} upper)
   foreach(entry IN LISTS FB2K_E2E_${upper}_TESTS)
     string(REGEX MATCH "^[^/]+" test "${entry}")
     if(NOT test IN_LIST e2e_found)
