@@ -49,8 +49,8 @@ class EntryList {
   int capacity_ = 0;
 };
 
-// A link is removed as itself: a link to a folder with RemoveDirectoryA, any
-// other with DeleteFileA. What it points to is never touched.
+// A link is removed as itself: a link to a folder with RemoveDirectory, any
+// other with DeleteFile. What it points to is never touched.
 bool RemoveLink(const char* path, bool isFolder) {
   if (isFolder && RemoveDirectory936(path)) return true;
   return DeleteFile936(path) != 0;

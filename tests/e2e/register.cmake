@@ -10,6 +10,9 @@
 #   e2e.x86_64-en.<Suite>.<Test>, e2e.x86_64-ja.<Suite>.<Test>
 #                              the 64-bit twins with Wine's ANSI code page
 #                              1252 or 932, the tests listed below
+#   e2e.wow64-en.<Suite>.<Test>  the shipped 32-bit installers beside a
+#                              64-bit player with code page 1252, the tests
+#                              listed below
 # A list entry is <Suite>.<Test>, or <Suite>.<Test>/<Case> for one case of a
 # parameterised test (its own ctest test, named so).
 set(FB2K_E2E_I686_TESTS
@@ -56,6 +59,11 @@ set(FB2K_E2E_LOCALE_TESTS
   MakerTest.TheMakerWritesTheSameInstallerWhateverTheCodePage)
 set(FB2K_E2E_X86_64_EN_TESTS ${FB2K_E2E_LOCALE_TESTS})
 set(FB2K_E2E_X86_64_JA_TESTS ${FB2K_E2E_LOCALE_TESTS})
+# The shipped 32-bit installers beside a 64-bit player on an English system.
+set(FB2K_E2E_WOW64_EN_TESTS
+  EachScheme.ReplacesTheConfigurationAndEndsThePlayer/BriskoPerUserClick
+  RefusalOfEachScheme.WithoutAPlayerTheRefusalIsShownAndNoWindowEver/brisko
+  ForeignProfile.InstallsIntoAProfileNamedOutsideTheCodePage)
 # Tests that cannot pass yet, each with the reason; ctest lists them as
 # disabled ("did not run"). None today.
 set(FB2K_E2E_NOT_YET)
@@ -102,7 +110,7 @@ foreach(source IN LISTS e2e_sources)
   endforeach()
 endforeach()
 
-foreach(target i686 wow64 x86_64-en x86_64-ja)
+foreach(target i686 wow64 x86_64-en x86_64-ja wow64-en)
   string(TOUPPER ${target} upper)
   string(MAKE_C_IDENTIFIER ${upper} upper)
   foreach(entry IN LISTS FB2K_E2E_${upper}_TESTS)
