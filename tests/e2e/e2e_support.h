@@ -21,7 +21,7 @@ using Record = std::map<std::string, std::string>;
 //           32-bit prefix of their own, under 32-bit Wine with the CPU emulated
 //   wow64   the shipped 32-bit installers with 64-bit helpers (player and
 //           probe) in the 64-bit prefix, as on 64-bit Windows
-//   x86_64-en, x86_64-ja, wow64-en  as x86_64 and wow64, with every Wine
+//   x86_64-en, x86_64-ja, wow64-en, i686-en  as without the suffix, every Wine
 //           process in an English (ANSI code page 1252) or Japanese (932)
 //           Unix locale
 // Selects the target and points WINEPREFIX and DISPLAY at its session. 0 when

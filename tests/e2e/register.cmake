@@ -10,9 +10,10 @@
 #   e2e.x86_64-en.<Suite>.<Test>, e2e.x86_64-ja.<Suite>.<Test>
 #                              the 64-bit twins with Wine's ANSI code page
 #                              1252 or 932, the tests listed below
-#   e2e.wow64-en.<Suite>.<Test>  the shipped 32-bit installers beside a
-#                              64-bit player with code page 1252, the tests
-#                              listed below
+#   e2e.wow64-en.<Suite>.<Test>, e2e.i686-en.<Suite>.<Test>
+#                              the shipped 32-bit installers beside a 64-bit
+#                              player, or in the 32-bit prefix, with code page
+#                              1252, the tests listed below
 # A list entry is <Suite>.<Test>, or <Suite>.<Test>/<Case> for one case of a
 # parameterised test (its own ctest test, named so).
 set(FB2K_E2E_I686_TESTS
@@ -59,6 +60,10 @@ set(FB2K_E2E_LOCALE_TESTS
   MakerTest.TheMakerWritesTheSameInstallerWhateverTheCodePage)
 set(FB2K_E2E_X86_64_EN_TESTS ${FB2K_E2E_LOCALE_TESTS})
 set(FB2K_E2E_X86_64_JA_TESTS ${FB2K_E2E_LOCALE_TESTS})
+# The shipped 32-bit installers in a 32-bit prefix on an English system.
+set(FB2K_E2E_I686_EN_TESTS
+  EachScheme.ReplacesTheConfigurationAndEndsThePlayer/BriskoPortableAltN
+  WindowOfEachScheme.ShowsCentredWithTheSchemeAndItsDescriptionFocused/brisko)
 # The shipped 32-bit installers beside a 64-bit player on an English system.
 set(FB2K_E2E_WOW64_EN_TESTS
   EachScheme.ReplacesTheConfigurationAndEndsThePlayer/BriskoPerUserClick
@@ -78,7 +83,7 @@ function(fb2k_add_e2e_test target test filter)
   # the i686 target has its own: one test at a time on each.
   set(lock desktop)
   set(timeout 600)
-  if(target STREQUAL "i686")
+  if(target MATCHES "^i686")
     set(lock desktop-i686)
     set(timeout 1800)
   endif()
@@ -110,7 +115,7 @@ foreach(source IN LISTS e2e_sources)
   endforeach()
 endforeach()
 
-foreach(target i686 wow64 x86_64-en x86_64-ja wow64-en)
+foreach(target i686 wow64 x86_64-en x86_64-ja wow64-en i686-en)
   string(TOUPPER ${target} upper)
   string(MAKE_C_IDENTIFIER ${upper} upper)
   foreach(entry IN LISTS FB2K_E2E_${upper}_TESTS)
