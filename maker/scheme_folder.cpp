@@ -8,10 +8,10 @@
 namespace {
 
 // A file's full name as the messages show it (UTF-8).
-std::string Label(const std::string& path) { return Utf8FromAnsi(path); }
+std::string Label(const std::string& path) { return path; }
 
 bool Exists(const std::string& path, bool* isFolder) {
-  DWORD attributes = GetFileAttributesW(WideFromAnsi(path).c_str());
+  DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   *isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   return true;
@@ -48,7 +48,7 @@ void NameFromDisk(const std::wstring& wide, pack::FolderFile* file) {
 // none.
 void ReadConfiguration(const std::string& folder, std::vector<pack::FolderFile>* files,
                        std::vector<std::string>* problems) {
-  const std::wstring wideFolder = WideFromAnsi(folder);
+  const std::wstring wideFolder = WidePath(folder);
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW((wideFolder + L"\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
@@ -60,7 +60,7 @@ void ReadConfiguration(const std::string& folder, std::vector<pack::FolderFile>*
     std::wstring name = found.cFileName;
     if (name == L"." || name == L"..") continue;
     std::wstring widePath = wideFolder + L"\\" + name;
-    std::string label = Label(folder) + "\\" + Utf8FromWide(name);
+    std::string label = folder + "\\" + Utf8FromWide(name);
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       problems->push_back(label + ": a folder; the archive holds files directly in configuration\\ only");
       continue;
@@ -81,7 +81,7 @@ void ReadConfiguration(const std::string& folder, std::vector<pack::FolderFile>*
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::string* data) {
-  return ReadWholeFile(WideFromAnsi(path), data);
+  return ReadWholeFile(WidePath(path), data);
 }
 
 bool ReadWholeFile(const std::wstring& path, std::string* data) {
@@ -119,7 +119,7 @@ bool ReadSchemeFolder(const std::string& folder, SchemeFolder* out, std::vector<
     problems->push_back(Label(configuration) + ": missing; it holds the files that the installer puts in place");
   } else {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (GetFileAttributesExW(WideFromAnsi(configuration).c_str(), GetFileExInfoStandard, &data))
+    if (GetFileAttributesExW(WidePath(configuration).c_str(), GetFileExInfoStandard, &data))
       folderTime = data.ftLastWriteTime;
     size_t beforeFolder = problems->size();
     ReadConfiguration(configuration, &files, problems);

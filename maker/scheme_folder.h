@@ -1,8 +1,8 @@
 // Reading a scheme folder (variants/<name>/ in the repository): scheme.txt,
-// description.txt, configuration/ and an optional payload.list. Paths are in
-// the ANSI code page, as the program's arguments come; the names inside
-// configuration/ are read in UTF-16, so the archive is the same whatever that
-// code page is. The problems are UTF-8.
+// description.txt, configuration/ and an optional payload.list. Paths are
+// UTF-8 and reach Windows in UTF-16, so folders and names of any language
+// work and the archive is the same whatever the system's ANSI code page. The
+// problems are UTF-8.
 #pragma once
 #include <string>
 #include <vector>

@@ -57,7 +57,8 @@ set(FB2K_E2E_LOCALE_TESTS
   WindowTest.TabMovesThroughTheControlsAndWraps
   WindowEnding.EndsWithExitCodeZero
   ForeignProfile.InstallsIntoAProfileNamedOutsideTheCodePage
-  MakerTest.TheMakerWritesTheSameInstallerWhateverTheCodePage)
+  MakerTest.TheMakerWritesTheSameInstallerWhateverTheCodePage
+  MakerTest.AChineseFolderBecomesAnInstallerThatInstallsIt)
 set(FB2K_E2E_X86_64_EN_TESTS ${FB2K_E2E_LOCALE_TESTS})
 set(FB2K_E2E_X86_64_JA_TESTS ${FB2K_E2E_LOCALE_TESTS})
 # The shipped 32-bit installers in a 32-bit prefix on an English system.

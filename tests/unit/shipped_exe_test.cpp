@@ -754,8 +754,8 @@ TEST(ShippedMaker, ImportsOnlyWindowsDllsAndNoTextFunctionInBothFormsAndNoThread
     ASSERT_TRUE(image.Load(path));
     EXPECT_EQ(image.machine, build.machine);
     EXPECT_EQ(image.subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
-    // Its own paths come from its arguments in the ANSI code page; the
-    // scheme folder's names and its messages go through the wide forms.
+    // Its paths and names go through the wide forms; resource names and
+    // Windows' own error messages stay with the ANSI ones.
     ExpectOnlyWindowsDllsAndWideTextForms(image, true);
     for (const ImportedDll& dll : image.Imports()) {
       for (const std::string& f : dll.functions) EXPECT_NE(f, "GetTickCount64") << dll.name;
