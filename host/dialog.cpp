@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "host/wide_text.h"
+
 uint32_t MessageBoxStyle(uint32_t flags) {
   return (flags & MB_SYSTEMMODAL) ? flags : (flags | MB_TASKMODAL);
 }
@@ -9,5 +11,7 @@ uint32_t MessageBoxStyle(uint32_t flags) {
 void ShowMessage(TextRef message, uint32_t flags) { ShowMessage(message, flags, "信息："); }
 
 void ShowMessage(TextRef message, uint32_t flags, TextRef title) {
-  MessageBoxA(nullptr, message.p, title.p ? title.p : "信息：", MessageBoxStyle(flags));
+  WideText wideMessage(message);
+  WideText wideTitle(title.p ? title.p : "信息：");
+  MessageBoxW(nullptr, wideMessage.Ptr(), wideTitle.Ptr(), MessageBoxStyle(flags));
 }

@@ -2,31 +2,35 @@
 
 #include <windows.h>
 
+#include "host/file_calls.h"
 #include "host/path_chars.h"
 #include "host/system_functions.h"
+#include "host/wide_text.h"
 
 namespace {
 
 // Windows Vista and later.
-using GetFinalPathNameByHandleAFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+using GetFinalPathNameByHandleWFunction = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
 constexpr DWORD kFileNameNormalized = 0;  // FILE_NAME_NORMALIZED
 
 HANDLE OpenEntryItself(const char* path) {
-  return CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                     nullptr);
+  return CreateFile936(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
 }
 
 // The path Windows gives for what the handle opened; empty when it cannot say,
-// also on Windows XP, which has no such call.
+// also on Windows XP, which has no such call. A character that code page 936
+// lacks comes out as "?" in the same place of every path that holds it, so
+// the comparisons below still tell paths apart by everything else.
 Text OpenedPath(HANDLE handle) {
   static const auto getFinalPathName =
-      Kernel32Function<GetFinalPathNameByHandleAFunction>("GetFinalPathNameByHandleA");
+      Kernel32Function<GetFinalPathNameByHandleWFunction>("GetFinalPathNameByHandleW");
   if (!getFinalPathName) return Text();
-  char buffer[1024];
-  DWORD length = getFinalPathName(handle, buffer, sizeof buffer, kFileNameNormalized);
-  if (length == 0 || length >= sizeof buffer) return Text();
-  return Text(buffer, length);
+  wchar_t buffer[1024];
+  const DWORD size = sizeof buffer / sizeof buffer[0];
+  DWORD length = getFinalPathName(handle, buffer, size, kFileNameNormalized);
+  if (length == 0 || length >= size) return Text();
+  return TextFromWide(buffer, static_cast<int>(length));
 }
 
 }  // namespace

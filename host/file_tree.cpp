@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "host/entry_identity.h"
+#include "host/file_calls.h"
 #include "host/links.h"
 #include "host/zip_paths.h"
 
@@ -23,7 +24,7 @@ bool ForEachEntry(const Text& folder, Visit visit) {
   Text folderOpened = OpenedPath(folder.Str());
   Text pattern = JoinText(folder, "\\*");
   WIN32_FIND_DATAA found = {};  // zeroed: see ListedAttributes
-  HANDLE search = FindFirstFileA(pattern.Str(), &found);
+  HANDLE search = FindFirstFile936(pattern.Str(), &found);
   if (search == INVALID_HANDLE_VALUE) return false;
   bool ok = true;
   do {
@@ -34,7 +35,7 @@ bool ForEachEntry(const Text& folder, Visit visit) {
       ok = false;
       break;
     }
-  } while (FindNextFileA(search, &found));
+  } while (FindNextFile936(search, &found));
   FindClose(search);
   return ok;
 }
@@ -42,21 +43,21 @@ bool ForEachEntry(const Text& folder, Visit visit) {
 // A link is removed as itself, never through what it points to.
 bool RemoveLink(const Text& path, DWORD attributes) {
   if (!IsLinkItself(path.Str())) return false;
-  if (IsFolder(attributes) && RemoveDirectoryA(path.Str())) return true;
-  return DeleteFileA(path.Str()) != 0;
+  if (IsFolder(attributes) && RemoveDirectory936(path.Str())) return true;
+  return DeleteFile936(path.Str()) != 0;
 }
 
 bool DeleteEntryEntirely(const Text& path, const EntryAttributes& entry) {
   DWORD attributes = entry.attributes;
   if (IsLinkEntry(entry)) return RemoveLink(path, attributes);
-  SetFileAttributesA(path.Str(), FILE_ATTRIBUTE_NORMAL);
+  SetFileAttributes936(path.Str(), FILE_ATTRIBUTE_NORMAL);
   if (IsFolder(attributes)) return DeleteTreeEntirely(path);
-  return DeleteFileA(path.Str()) != 0;
+  return DeleteFile936(path.Str()) != 0;
 }
 
 bool CopyFileInto(const Text& source, const Text& targetFolder, const char* name) {
   return CreateDirectoryChain(targetFolder) &&
-         CopyFileA(source.Str(), JoinText(targetFolder, "\\", name).Str(), TRUE) != 0;
+         CopyFile936(source.Str(), JoinText(targetFolder, "\\", name).Str(), TRUE) != 0;
 }
 
 // Copies a whole tree; links inside are not copied.
@@ -75,7 +76,7 @@ bool CopyTree(const Text& from, const Text& to) {
 
 bool MoveEntry(TextRef from, TextRef to) {
   if (!from.p || !*from.p || !to.p || !*to.p) return false;
-  return MoveFileA(from.p, to.p) != 0;
+  return MoveFile936(from.p, to.p) != 0;
 }
 
 bool DeleteTreeEntirely(TextRef path) {
@@ -88,8 +89,8 @@ bool DeleteTreeEntirely(TextRef path) {
     DeleteEntryEntirely(entryPath, ListedAttributes(entry));
     return true;
   });
-  SetFileAttributesA(folder.Str(), FILE_ATTRIBUTE_NORMAL);
-  return RemoveDirectoryA(folder.Str()) && all;
+  SetFileAttributes936(folder.Str(), FILE_ATTRIBUTE_NORMAL);
+  return RemoveDirectory936(folder.Str()) && all;
 }
 
 bool CopyKeptEntries(TextRef from, TextRef to) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "host/entry_identity.h"
+#include "host/file_calls.h"
 #include "host/links.h"
 #include "host/memory.h"
 
@@ -48,11 +49,11 @@ class EntryList {
   int capacity_ = 0;
 };
 
-// A link is removed as itself: a link to a folder with RemoveDirectoryA, any
-// other with DeleteFileA. What it points to is never touched.
+// A link is removed as itself: a link to a folder with RemoveDirectory, any
+// other with DeleteFile. What it points to is never touched.
 bool RemoveLink(const char* path, bool isFolder) {
-  if (isFolder && RemoveDirectoryA(path)) return true;
-  return DeleteFileA(path) != 0;
+  if (isFolder && RemoveDirectory936(path)) return true;
+  return DeleteFile936(path) != 0;
 }
 
 void EmptyFolder(const Text& folder) {
@@ -61,7 +62,7 @@ void EmptyFolder(const Text& folder) {
   EntryList list;
   Text pattern = JoinText(folder, "\\*.*");
   WIN32_FIND_DATAA found = {};  // zeroed: see ListedAttributes
-  HANDLE search = FindFirstFileA(pattern.Str(), &found);
+  HANDLE search = FindFirstFile936(pattern.Str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
       if (found.cFileName[0] == '.') continue;
@@ -70,7 +71,7 @@ void EmptyFolder(const Text& folder) {
       list.Add(static_cast<Text&&>(path),
                (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                IsLinkEntry(ListedAttributes(found)));
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFile936(search, &found));
     FindClose(search);
   }
   for (int i = 0; i < list.Count(); ++i) {
@@ -79,9 +80,9 @@ void EmptyFolder(const Text& folder) {
       RemoveLink(entry.path.Str(), entry.isFolder);
     } else if (entry.isFolder) {
       EmptyFolder(entry.path);
-      RemoveDirectoryA(entry.path.Str());
+      RemoveDirectory936(entry.path.Str());
     } else {
-      DeleteFileA(entry.path.Str());
+      DeleteFile936(entry.path.Str());
     }
   }
 }
@@ -100,18 +101,17 @@ bool DeleteDirectory(TextRef path) {
            RemoveLink(folder.Str(), (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
   }
   EmptyFolder(folder);
-  return RemoveDirectoryA(folder.Str()) != 0;
+  return RemoveDirectory936(folder.Str()) != 0;
 }
 
 bool DeleteFileAt(TextRef path) {
   if (!path.p || !*path.p) return false;
-  return DeleteFileA(path.p) != 0;
+  return DeleteFile936(path.p) != 0;
 }
 
 bool WriteBytesToFile(TextRef path, std::initializer_list<ByteView> values) {
   if (!path.p || !*path.p) return false;
-  HANDLE file = CreateFileA(path.p, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFile936(path.p, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) return false;
   for (const ByteView& value : values) {
     if (value.size == 0 || !value.data) continue;

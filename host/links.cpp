@@ -1,5 +1,6 @@
 #include "host/links.h"
 
+#include "host/file_calls.h"
 #include "host/path_chars.h"
 #include "host/text.h"
 
@@ -36,11 +37,11 @@ EntryAttributes ReadEntryAttributes(const char* path) {
   while (EndsWithBackslash(entry)) entry = LeftText(entry, TextLength(entry) - 1);
   if (!entry.IsEmpty() && CompareText(RightText(entry, 1), ":") != 0 && !HasWildcard(path)) {
     WIN32_FIND_DATAA found = {};  // see ListedAttributes
-    HANDLE search = FindFirstFileA(entry.Str(), &found);
+    HANDLE search = FindFirstFile936(entry.Str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
       FindClose(search);
       return ListedAttributes(found);
     }
   }
-  return {GetFileAttributesA(path), 0};
+  return {GetFileAttributes936(path), 0};
 }

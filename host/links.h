@@ -21,7 +21,7 @@ inline bool IsLinkEntry(const EntryAttributes& entry) {
 }
 // An entry of a folder listing: Windows gives the tag of a reparse point in
 // dwReserved0. Wine 8 never writes that field, so the find data must be
-// zeroed before FindFirstFileA: the tag then reads as not reported.
+// zeroed before FindFirstFile: the tag then reads as not reported.
 EntryAttributes ListedAttributes(const WIN32_FIND_DATAA& found);
 // The entry at `path` as its folder lists it; where it cannot be listed (a
 // root, a path ending with a backslash) its attributes without a tag.

@@ -10,14 +10,14 @@ void HandleThreadMessage(const MSG& message) {
   bool isKey = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
   if (isKey && g_translator && g_translator(message)) return;
   TranslateMessage(&message);
-  DispatchMessageA(&message);
+  DispatchMessageW(&message);
 }
 
 void ProcessPendingEvents() {
   MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
     if (message.message == WM_QUIT) return;
-    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return;
+    if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) return;
     if (message.message == WM_QUIT) {
       // Put it back for the main loop.
       PostQuitMessage(static_cast<int>(message.wParam));

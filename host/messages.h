@@ -9,7 +9,7 @@
 using KeyPreTranslator = bool (*)(const MSG& message);
 
 void SetKeyPreTranslator(KeyPreTranslator translator);
-// Pre-translation, TranslateMessage, DispatchMessageA.
+// Pre-translation, TranslateMessage, DispatchMessageW.
 void HandleThreadMessage(const MSG& message);
 // Handles the messages already queued and returns; never waits. A WM_QUIT at
 // the head of the queue stays there for the main loop.

@@ -5,23 +5,25 @@
 #include <tlhelp32.h>
 
 #include "host/messages.h"
+#include "host/wide_text.h"
 
 namespace {
 
 bool SameImageName(const char* a, const char* b) {
-  return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a, -1, b, -1) == CSTR_EQUAL;
+  return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, WideText(a).Str(), -1,
+                        WideText(b).Str(), -1) == CSTR_EQUAL;
 }
 
 // The image name of the process, or an empty text when it is not listed.
 Text ImageNameOf(DWORD processId) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return Text();
-  PROCESSENTRY32 entry;
+  PROCESSENTRY32W entry;
   entry.dwSize = sizeof entry;
   Text name;
-  for (BOOL ok = Process32First(snapshot, &entry); ok; ok = Process32Next(snapshot, &entry)) {
+  for (BOOL ok = Process32FirstW(snapshot, &entry); ok; ok = Process32NextW(snapshot, &entry)) {
     if (entry.th32ProcessID == processId) {
-      name = BytesToText(entry.szExeFile, sizeof entry.szExeFile);
+      name = TextFromWide(entry.szExeFile);
       break;
     }
   }
@@ -34,12 +36,12 @@ Text ImageNameOf(DWORD processId) {
 int ListRunning(const char* name, DWORD* ids, int capacity) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return 0;
-  PROCESSENTRY32 entry;
+  PROCESSENTRY32W entry;
   entry.dwSize = sizeof entry;
   int count = 0;
-  for (BOOL ok = Process32First(snapshot, &entry); ok && count < capacity;
-       ok = Process32Next(snapshot, &entry)) {
-    Text exeName = BytesToText(entry.szExeFile, sizeof entry.szExeFile);
+  for (BOOL ok = Process32FirstW(snapshot, &entry); ok && count < capacity;
+       ok = Process32NextW(snapshot, &entry)) {
+    Text exeName = TextFromWide(entry.szExeFile);
     if (SameImageName(exeName.Str(), name) && InThisSession(entry.th32ProcessID)) {
       ids[count++] = entry.th32ProcessID;
     }
@@ -56,7 +58,7 @@ DWORD FirstProcessNamed(const char* name) {
 // The owner of a window titled `name`, but only a process that runs under
 // that image name: an unrelated program's window title proves nothing.
 DWORD WindowOwnerNamed(const char* name) {
-  HWND window = FindWindowA(nullptr, name);
+  HWND window = FindWindowW(nullptr, WideText(name).Ptr());
   if (!window) return 0;
   DWORD id = 0;
   GetWindowThreadProcessId(window, &id);
@@ -98,7 +100,7 @@ BOOL CALLBACK AskWindowToClose(HWND window, LPARAM param) {
   GetWindowThreadProcessId(window, &owner);
   if (owner != request.processId || GetWindow(window, GW_OWNER)) return TRUE;
   if ((IsWindowVisible(window) != 0) != request.visible) return TRUE;
-  if (PostMessageA(window, WM_CLOSE, 0, 0)) request.asked = true;
+  if (PostMessageW(window, WM_CLOSE, 0, 0)) request.asked = true;
   return TRUE;
 }
 
@@ -152,16 +154,18 @@ bool TerminateProcessByName(TextRef name, uint32_t waitMs) {
 }
 
 HANDLE StartElevated(HWND owner, TextRef program, TextRef parameters, DWORD* error) {
-  SHELLEXECUTEINFOA start = {};
+  WideText wideProgram(program);
+  WideText wideParameters(parameters);
+  SHELLEXECUTEINFOW start = {};
   start.cbSize = sizeof start;
   // No message of the shell's own: the caller tells the user what happened.
   start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
   start.hwnd = owner;
-  start.lpVerb = "runas";
-  start.lpFile = program.p;
-  start.lpParameters = parameters.p;
+  start.lpVerb = L"runas";
+  start.lpFile = wideProgram.Ptr();
+  start.lpParameters = wideParameters.Ptr();
   start.nShow = SW_SHOWNORMAL;
-  if (ShellExecuteExA(&start) && start.hProcess) return start.hProcess;
+  if (ShellExecuteExW(&start) && start.hProcess) return start.hProcess;
   *error = GetLastError();
   if (*error == ERROR_SUCCESS) *error = ERROR_GEN_FAILURE;
   return nullptr;

@@ -2,6 +2,7 @@
 
 #include "host/path_chars.h"
 #include "host/system_functions.h"
+#include "host/wide_text.h"
 
 namespace {
 
@@ -40,11 +41,17 @@ void RestrictDllSearch() {
 }
 
 void InitHostServices() {
-  char path[MAX_PATH + 1] = {};
-  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  if (length >= MAX_PATH) length = MAX_PATH - 1;
-  path[length] = 0;
-  int slash = LastBackslash(path, static_cast<int>(length));
+  wchar_t widePath[MAX_PATH + 1] = {};
+  DWORD wideLength = GetModuleFileNameW(nullptr, widePath, MAX_PATH);
+  if (wideLength >= MAX_PATH) wideLength = MAX_PATH - 1;
+  widePath[wideLength] = 0;
+  // A path that code page 936 cannot carry becomes its short form, or
+  // empty: then no folder is known, and nothing is looked up beside the
+  // program.
+  Text pathText = PathFromWide(widePath);
+  const char* path = pathText.Str();
+  int length = TextLength(pathText);
+  int slash = LastBackslash(path, length);
   if (slash < 0) {
     g_host.executableFolder = Text("");
     g_host.executableName = Text(path);
@@ -55,7 +62,7 @@ void InitHostServices() {
   // "C:" alone would mean the drive's current folder, not its root.
   Text folder = (slash == 2 && path[1] == ':') ? JoinText(g_host.executableFolder, "\\")
                                                 : g_host.executableFolder;
-  SetCurrentDirectoryA(folder.Str());
+  SetCurrentDirectoryW(WideText(folder).Str());
 }
 
 Text GetExecutableName() { return g_host.executableName; }

@@ -4,17 +4,21 @@
 #include <shlobj.h>
 
 #include "host/path_chars.h"
+#include "host/wide_text.h"
 
 Text GetSpecialFolder(int kind) {
-  char path[MAX_PATH + 1] = {};
+  wchar_t path[MAX_PATH + 1] = {};
   if (kind == kFolderAppData) {
-    if (!SHGetSpecialFolderPathA(nullptr, path, CSIDL_APPDATA, FALSE)) return Text();
+    if (!SHGetSpecialFolderPathW(nullptr, path, CSIDL_APPDATA, FALSE)) return Text();
   } else if (kind == kFolderTemp) {
-    DWORD length = GetTempPathA(MAX_PATH, path);
+    DWORD length = GetTempPathW(MAX_PATH, path);
     if (length == 0 || length >= MAX_PATH) return Text();
   } else {
     return Text();
   }
-  if (!path[0]) return Text();
-  return EndsWithBackslash(path) ? Text(path) : JoinText(path, "\\");
+  // A folder whose path code page 936 cannot carry (nor its short form) is
+  // one that Windows cannot say.
+  Text folder = PathFromWide(path);
+  if (folder.IsEmpty()) return Text();
+  return EndsWithBackslash(folder) ? folder : JoinText(folder, "\\");
 }

@@ -7,7 +7,7 @@
 // null where this Windows lacks it.
 template <typename Function>
 Function Kernel32Function(const char* name) {
-  HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
+  HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
   FARPROC found = kernel32 ? GetProcAddress(kernel32, name) : nullptr;
   // Through void(*)(): the one pointer type GCC lets any function pointer
   // become without a cast-function-type warning.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "host/memory.h"
+#include "host/wide_text.h"
 
 namespace {
 
@@ -281,25 +282,31 @@ Bytes BlankBytes(int count) {
 Text GetEnvironmentText(TextRef name) {
   size_t nameLength = Length(name.p);
   if (nameLength == 0) return Text();
-  // Read from the ANSI environment block: Wine's GetEnvironmentVariableA
-  // counts UTF-16 units instead of bytes and cuts values with double-byte
-  // characters short.
-  char* block = GetEnvironmentStringsA();
+  // Read in UTF-16 and given in code page 936, whatever the system's ANSI
+  // code page (Wine's GetEnvironmentVariableA also counts UTF-16 units
+  // instead of bytes and cuts values with double-byte characters short).
+  wchar_t* block = GetEnvironmentStringsW();
   if (!block) return Text();
+  WideText wideName(name);
+  int wideNameLength = 0;
+  while (wideName.Str()[wideNameLength]) ++wideNameLength;
   Text value;
-  for (const char* entry = block; *entry; entry += Length(entry) + 1) {
+  for (const wchar_t* entry = block; *entry;) {
+    const wchar_t* end = entry;
+    while (*end) ++end;
     // Entries such as "=C:=C:\dir" are the shell's own and have no name.
-    const char* equals = entry + 1;
-    while (*equals && *equals != '=') ++equals;
-    if (!*equals || entry[0] == '=') continue;
-    int entryNameLength = static_cast<int>(equals - entry);
-    if (CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, entry, entryNameLength, name.p,
-                       static_cast<int>(nameLength)) == CSTR_EQUAL) {
-      value = NonEmpty(equals + 1, Length(equals + 1));
+    const wchar_t* equals = entry + 1;
+    while (*equals && *equals != L'=') ++equals;
+    if (*equals && entry[0] != L'=' &&
+        CompareStringW(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, entry,
+                       static_cast<int>(equals - entry), wideName.Str(),
+                       wideNameLength) == CSTR_EQUAL) {
+      value = TextFromWide(equals + 1, static_cast<int>(end - equals - 1));
       break;
     }
+    entry = end + 1;
   }
-  FreeEnvironmentStringsA(block);
+  FreeEnvironmentStringsW(block);
   return value;
 }
 

@@ -1,5 +1,6 @@
 #include "host/zip_component.h"
 
+#include "host/file_calls.h"
 #include "host/zip_paths.h"
 #include "host/zip_reader.h"
 
@@ -24,8 +25,8 @@ int32_t Percent(const Progress& progress) {
 }  // namespace
 
 bool ZIP压缩::Create(HWND parent, int left, int top, int width, int height) {
-  window_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_CLIPSIBLINGS | WS_BORDER, left, top,
-                            width, height, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+  window_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_CLIPSIBLINGS | WS_BORDER, left, top,
+                            width, height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
   return window_ != nullptr;
 }
 
@@ -77,7 +78,7 @@ int32_t ZIP压缩::Extract(const ArchiveOrigin& origin, TextRef destDir) {
           result = 0;
           break;
         }
-        SetFileAttributesA(path.Ptr(), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributes936(path.Ptr(), FILE_ATTRIBUTE_NORMAL);
       }
       progress.done = index;
       raise();

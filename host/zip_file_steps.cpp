@@ -1,9 +1,11 @@
 #include "host/zip_file_steps.h"
 
+#include "host/file_calls.h"
+
 namespace {
 
 HANDLE Create(const char* path, DWORD attributes) {
-  return CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
+  return CreateFile936(path, GENERIC_WRITE, 0, CREATE_ALWAYS, attributes);
 }
 
 bool Write(HANDLE file, const void* data, DWORD size) {

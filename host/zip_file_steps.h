@@ -5,7 +5,7 @@
 #include <windows.h>
 
 struct ZipFileSteps {
-  // CreateFileA for writing, without sharing; INVALID_HANDLE_VALUE on failure.
+  // CreateFile for writing, without sharing; INVALID_HANDLE_VALUE on failure.
   HANDLE (*create)(const char* path, DWORD attributes);
   // Writes all `size` bytes or fails.
   bool (*write)(HANDLE file, const void* data, DWORD size);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "host/file_calls.h"
 #include "host/memory.h"
 
 namespace {
@@ -31,13 +32,13 @@ int AfterServerAndShare(const char* path, int at) {
 }  // namespace
 
 bool PathExists(TextRef path) {
-  return GetFileAttributesA(path.p ? path.p : "") != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributes936(path.p ? path.p : "") != INVALID_FILE_ATTRIBUTES;
 }
 
 bool IsZipHead(TextRef path) {
-  HANDLE file = CreateFileA(path.p ? path.p : "", GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFile936(path.p ? path.p : "", GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) return false;
   unsigned char head[32];
   DWORD got = 0;
@@ -61,7 +62,7 @@ bool CreateDirectoryChain(TextRef path) {
   if (IsDriveOnly(p)) return true;
   int start = FolderLevelsStart(p);
   if (start > 0 && TextLength(path) <= start) return true;
-  if (CreateDirectoryA(p, nullptr)) return true;
+  if (CreateDirectory936(p)) return true;
   DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS) return true;
   if (error != ERROR_PATH_NOT_FOUND) return false;
@@ -73,7 +74,7 @@ bool CreateDirectoryChain(TextRef path) {
   if (cut < 0) return false;
   Text parent(p, static_cast<size_t>(cut));
   if (!CreateDirectoryChain(parent)) return false;
-  return CreateDirectoryA(p, nullptr) != 0;
+  return CreateDirectory936(p) != 0;
 }
 
 int FolderLevelsStart(const char* path) {

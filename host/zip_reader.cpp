@@ -64,11 +64,15 @@ bool MoveTo(ZipReader* reader, int32_t index) {
 bool ReadEntry(ZipReader* reader, int32_t index, ZipEntryInfo& info) {
   unz_file_info64 record;
   char name[kMaxPathBytes + 1];
-  if (unzGetCurrentFileInfo64(reader->archive, &record, name, sizeof name, nullptr, 0, nullptr,
-                              0) != UNZ_OK)
+  uint8_t centralExtra[kCentralExtraBytes];
+  if (unzGetCurrentFileInfo64(reader->archive, &record, name, sizeof name, centralExtra,
+                              sizeof centralExtra, nullptr, 0) != UNZ_OK)
     return false;
   // minizip leaves a name that fills the buffer unterminated.
-  name[record.size_filename < sizeof name ? record.size_filename : kMaxPathBytes] = 0;
+  uint32_t nameBytes = record.size_filename < sizeof name ? record.size_filename : kMaxPathBytes;
+  name[nameBytes] = 0;
+  uint32_t centralExtraBytes =
+      record.size_file_extra < sizeof centralExtra ? record.size_file_extra : 0;
   if (record.compression_method != 0 && record.compression_method != Z_DEFLATED) return false;
   if (unzOpenCurrentFile(reader->archive) != UNZ_OK) return false;
   reader->entryOpen = true;
@@ -81,7 +85,7 @@ bool ReadEntry(ZipReader* reader, int32_t index, ZipEntryInfo& info) {
     return false;
 
   info.index = index;
-  info.name = Text(name);
+  info.name = EntryNameFromRecord(name, nameBytes, centralExtra, centralExtraBytes);
   info.attributes = MapExternalAttributes(record.external_fa);
   SetEntryTimes(info, record.dosDate, reader->localExtra, static_cast<uint32_t>(extraSize));
   info.nameLength = record.size_filename;

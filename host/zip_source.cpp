@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "host/file_calls.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ voidpf ZCALLBACK OpenSource(voidpf opaque, const void* filename, int) {
     source.position = 0;
     return &source;
   }
-  HANDLE file = CreateFileA(static_cast<const char*>(filename), GENERIC_READ, FILE_SHARE_READ,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFile936(static_cast<const char*>(filename), GENERIC_READ, FILE_SHARE_READ,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   source.handle = file;
   source.opened = true;

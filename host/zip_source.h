@@ -1,6 +1,7 @@
-// The archive file as minizip reads it: the ANSI Win32 file functions
-// (CreateFileA, ReadFile) with a small read-ahead in front. minizip's own
-// iowin32 is not linked: it would import the wide forms too. minizip reads headers a field at a time, and
+// The archive file as minizip reads it: the Win32 file functions (CreateFileW
+// with the name converted from code page 936, ReadFile) with a small
+// read-ahead in front. minizip's own iowin32 is not linked: it would convert
+// names in the system's code page. minizip reads headers a field at a time, and
 // under Wine every ReadFile is a round trip to the server; the read-ahead
 // turns the dozens of reads per entry into one. Reads of a block or more go
 // straight to the file.

@@ -4,6 +4,7 @@
 
 #include <minizip/unzip.h>
 
+#include "host/file_calls.h"
 #include "host/zip_entry_info.h"
 #include "host/zip_names.h"
 #include "host/zip_paths.h"
@@ -32,8 +33,8 @@ class ArchiveView {
 };
 
 bool FileMatches(const Text& path, uint64_t size, uint32_t crc) {
-  HANDLE file = CreateFileA(path.Str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFile936(path.Str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) return false;
   uint8_t block[kBlockSize];  // on the stack: a static one would take 16 KB of the file
   uint64_t total = 0;
@@ -55,21 +56,26 @@ bool FileMatches(const Text& path, uint64_t size, uint32_t crc) {
 
 bool EntryMatches(unzFile archive, TextRef destDir) {
   unz_file_info64 record;
-  char name[kMaxPathBytes + 1];
-  if (unzGetCurrentFileInfo64(archive, &record, name, sizeof name, nullptr, 0, nullptr, 0) !=
-          UNZ_OK ||
+  char field[kMaxPathBytes + 1];
+  uint8_t centralExtra[kCentralExtraBytes];
+  if (unzGetCurrentFileInfo64(archive, &record, field, sizeof field, centralExtra,
+                              sizeof centralExtra, nullptr, 0) != UNZ_OK ||
       record.size_filename > kMaxPathBytes)
     return false;
   if (record.size_filename == 0) return false;
-  name[record.size_filename] = 0;
+  field[record.size_filename] = 0;
+  uint32_t centralExtraBytes =
+      record.size_file_extra < sizeof centralExtra ? record.size_file_extra : 0;
+  // The name that the extraction used.
+  Text name = EntryNameFromRecord(field, record.size_filename, centralExtra, centralExtraBytes);
   if (!IsConfinedEntryName(name)) return false;
   Text path = EntryPath(destDir, name);
-  DWORD attributes = GetFileAttributesA(path.Str());
+  DWORD attributes = GetFileAttributes936(path.Str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   // The extraction makes a folder for a name that ends with a slash too.
   bool folderEntry = (MapExternalAttributes(static_cast<uint32_t>(record.external_fa)) &
                       FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-                     name[record.size_filename - 1] == '/';
+                     field[record.size_filename - 1] == '/';
   bool folderOnDisk = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   if (folderEntry || folderOnDisk) return folderEntry && folderOnDisk;
   return FileMatches(path, record.uncompressed_size, static_cast<uint32_t>(record.crc));

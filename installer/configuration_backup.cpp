@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "host/file_calls.h"
 #include "host/file_tree.h"
 #include "installer/kept_configuration.h"
 #include "installer/retry.h"
@@ -14,7 +15,9 @@ namespace {
 constexpr uint32_t kRetryBudgetMs = 3000;
 constexpr char kAsideSuffix[] = ".installer-old";
 
-bool Exists(const Text& path) { return GetFileAttributesA(path.Str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const Text& path) {
+  return GetFileAttributes936(path.Str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 // A name next to the folder that nothing uses yet; an earlier run's leftover
 // is never reused, since it may hold the only copy of someone's files.
@@ -88,7 +91,7 @@ void ConfigurationBackup::SettleEarlierAsides(const Text& folder) {
   if (count == 0) return;
   // A folder that holds nothing is what a stopped run left (the extraction
   // makes it first); deleting it loses nothing.
-  RemoveDirectoryA(folder.Str());
+  RemoveDirectory936(folder.Str());
   if (count == 1 && !Exists(folder)) {
     RetryBudget budget(kRetryBudgetMs);
     if (Move(budget, found, folder)) return;

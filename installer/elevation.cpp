@@ -2,10 +2,12 @@
 
 #include <wincrypt.h>
 
+#include "host/file_calls.h"
 #include "host/links.h"
 #include "host/process.h"
 #include "host/program.h"
 #include "host/shared_objects.h"
+#include "host/wide_text.h"
 #include "host/zip_paths.h"
 #include "installer/player_folder.h"
 
@@ -51,8 +53,8 @@ const ElevationSteps kSystemSteps = {StartElevatedCopy, WaitForHandoff};
 DWORD FolderWriteError(TextRef folder) {
   if (!folder.p || !*folder.p) return ERROR_PATH_NOT_FOUND;
   Text probe = JoinText(folder, "\\~foobar2000-installer-", NewToken());
-  HANDLE file = CreateFileA(probe.Str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  HANDLE file = CreateFile936(probe.Str(), GENERIC_WRITE, 0, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     return error == ERROR_SUCCESS ? ERROR_GEN_FAILURE : error;
@@ -116,8 +118,8 @@ Elevation HandOverToElevatedCopy(const ElevationSteps& steps, HWND owner, TextRe
   if (token.IsEmpty() || TextLength(folder) == 0) return Elevation::kFailed;
   // The copy may run as an administrator's account: it must be able to open
   // and set the event.
-  HANDLE handoff =
-      CreateEventA(SharedWithAdministrators(), TRUE, FALSE, HandoffEventName(token).Str());
+  HANDLE handoff = CreateEventW(SharedWithAdministrators(), TRUE, FALSE,
+                                WideText(HandoffEventName(token)).Str());
   if (!handoff) return Elevation::kFailed;
   DWORD error = ERROR_SUCCESS;
   HANDLE process =

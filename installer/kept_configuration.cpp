@@ -1,5 +1,6 @@
 #include "installer/kept_configuration.h"
 
+#include "host/file_calls.h"
 #include "host/file_tree.h"
 #include "host/path_chars.h"
 #include "installer/retry.h"
@@ -123,7 +124,7 @@ Text KeepReplacedConfiguration(TextRef aside, TextRef folder, TextRef scheme,
   Text kept;
   for (int n = 1; n <= kMaxKeptNumber && kept.IsEmpty(); ++n) {
     Text candidate = KeptConfigurationName(folder, scheme, time, n);
-    if (GetFileAttributesA(candidate.Str()) == INVALID_FILE_ATTRIBUTES) kept = candidate;
+    if (GetFileAttributes936(candidate.Str()) == INVALID_FILE_ATTRIBUTES) kept = candidate;
   }
   RetryBudget budget(kRetryBudgetMs);
   if (kept.IsEmpty() || !budget.Run([&] { return MoveEntry(aside, kept); })) return Text(aside.p);

@@ -2,6 +2,7 @@
 
 #include "host/messages.h"
 #include "host/program.h"
+#include "host/wide_text.h"
 #include "installer/elevation.h"
 #include "installer/install_scheme.h"
 #include "installer/startup_gate.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr char kWindowClass[] = "Fb2kConfigInstaller";
+constexpr wchar_t kWindowClass[] = L"Fb2kConfigInstaller";
 constexpr int kIdDescription = 101;
 constexpr int kIdInstall = 102;
 constexpr int kIdCancel = 103;
@@ -28,22 +29,24 @@ WindowState g_state;
 [[noreturn]] void FailWindow() { ExitProcess(static_cast<UINT>(-1)); }
 
 HFONT CreateControlFont(int height) {
-  LOGFONTA font = {};
+  LOGFONTW font = {};
   font.lfHeight = -height;
   font.lfWeight = FW_NORMAL;
   font.lfCharSet = DEFAULT_CHARSET;
   font.lfQuality = PROOF_QUALITY;
-  return CreateFontIndirectA(&font);
+  return CreateFontIndirectW(&font);
 }
 
-HWND CreateControl(DWORD exStyle, const char* className, const char* text, DWORD style,
+// A Unicode control: its text converted from code page 936.
+HWND CreateControl(DWORD exStyle, const wchar_t* className, TextRef text, DWORD style,
                    const ControlBox& box, int id, HFONT font) {
-  HWND control = CreateWindowExA(exStyle, className, text, style, box.left, box.top, box.width,
-                                 box.height, MainWindow().window,
-                                 reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleA(nullptr),
+  WideText wideText(text);
+  HWND control = CreateWindowExW(exStyle, className, wideText.Str(), style, box.left, box.top,
+                                 box.width, box.height, MainWindow().window,
+                                 reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr),
                                  nullptr);
   if (!control) FailWindow();
-  SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return control;
 }
 
@@ -67,23 +70,23 @@ void MoveFocus(HWND from, bool backward) {
 }
 
 void ClickButton(HWND button) {
-  SendMessageA(MainWindow().window, WM_COMMAND,
+  SendMessageW(MainWindow().window, WM_COMMAND,
                MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
+wchar_t LowerAscii(wchar_t c) {
+  return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 0x20) : c;
+}
 
 // Whether the button's text marks `key` (a letter or digit) with "&".
 bool HasAccessKey(HWND button, char key) {
-  char text[64] = {};
-  GetWindowTextA(button, text, sizeof text);
+  wchar_t text[64] = {};
+  GetWindowTextW(button, text, static_cast<int>(sizeof text / sizeof text[0]));
   for (int i = 0; text[i]; ++i) {
-    if (IsDBCSLeadByte(static_cast<BYTE>(text[i])) && text[i + 1]) {
-      ++i;
-    } else if (text[i] == '&') {
+    if (text[i] == L'&') {
       if (text[i + 1] == '&') {
         ++i;
-      } else if (LowerAscii(text[i + 1]) == LowerAscii(key)) {
+      } else if (LowerAscii(text[i + 1]) == LowerAscii(static_cast<wchar_t>(key))) {
         return true;
       }
     }
@@ -161,7 +164,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       g_state.descriptionFont = g_state.buttonFont = nullptr;
       break;
   }
-  return DefWindowProcA(window, message, wParam, lParam);
+  return DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace
@@ -185,34 +188,34 @@ int KeyModifiers(WPARAM virtualKey) {
 }
 
 void LoadMainWindow() {
-  HINSTANCE instance = GetModuleHandleA(nullptr);
-  WNDCLASSEXA windowClass = {};
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW windowClass = {};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = WindowProc;
   windowClass.hInstance = instance;
-  windowClass.hIcon = LoadIconA(instance, "DEFAULT_ICON");
-  windowClass.hIconSm = static_cast<HICON>(LoadImageA(instance, "DEFAULT_ICON", IMAGE_ICON,
+  windowClass.hIcon = LoadIconW(instance, L"DEFAULT_ICON");
+  windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, L"DEFAULT_ICON", IMAGE_ICON,
                                                       GetSystemMetrics(SM_CXSMICON),
                                                       GetSystemMetrics(SM_CYSMICON), 0));
-  windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = kWindowClass;
-  if (!RegisterClassExA(&windowClass)) FailWindow();
+  if (!RegisterClassExW(&windowClass)) FailWindow();
 
   // The manifest declares the program DPI-aware, so Windows does not stretch
   // the window: it is laid out for the screen's DPI instead.
   const WindowLayout layout = LayoutForDpi(ScreenDpi());
   int left = (GetSystemMetrics(SM_CXSCREEN) - layout.outerWidth) / 2;
   int top = (GetSystemMetrics(SM_CYSCREEN) - layout.outerHeight) / 2;
-  HWND window = CreateWindowExA(0, kWindowClass, "", WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
+  HWND window = CreateWindowExW(0, kWindowClass, L"", WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
                                 left, top, layout.outerWidth, layout.outerHeight, nullptr,
                                 nullptr, instance, nullptr);
   if (!window) FailWindow();
   MainWindow().window = window;
   RegisterProgramWindow(window);
-  SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowClass.hIcon));
-  SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowClass.hIconSm));
-  SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+  SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowClass.hIcon));
+  SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowClass.hIconSm));
+  SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
                FALSE);
 
   g_state.descriptionFont = CreateControlFont(layout.descriptionFontHeight);
@@ -222,18 +225,18 @@ void LoadMainWindow() {
   const DWORD child = WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP;
   Text descriptionText = VariantDescription();
   HWND description = CreateControl(
-      WS_EX_CLIENTEDGE, "EDIT", descriptionText.Str(),
+      WS_EX_CLIENTEDGE, L"EDIT", descriptionText.Str(),
       child | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_READONLY,
       layout.description, kIdDescription, g_state.descriptionFont);
   MainWindow().简介编辑框 = description;
-  SendMessageA(description, EM_LIMITTEXT, 0, 0);
-  SendMessageA(description, EM_SETSEL, 0, 0);
-  SendMessageA(description, EM_SCROLLCARET, 0, 0);
+  SendMessageW(description, EM_LIMITTEXT, 0, 0);
+  SendMessageW(description, EM_SETSEL, 0, 0);
+  SendMessageW(description, EM_SCROLLCARET, 0, 0);
 
   const DWORD button = child | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER | BS_MULTILINE;
-  MainWindow().安装按钮 = CreateControl(0, "BUTTON", "安装(&n)", button, layout.install,
+  MainWindow().安装按钮 = CreateControl(0, L"BUTTON", "安装(&n)", button, layout.install,
                                           kIdInstall, g_state.buttonFont);
-  MainWindow().取消按钮 = CreateControl(0, "BUTTON", "取消(&q)", button, layout.cancel,
+  MainWindow().取消按钮 = CreateControl(0, L"BUTTON", "取消(&q)", button, layout.cancel,
                                           kIdCancel, g_state.buttonFont);
   ShowWindow(description, SW_SHOWNA);
   ShowWindow(MainWindow().安装按钮, SW_SHOWNA);
@@ -254,7 +257,7 @@ void RunMessageLoop() {
   g_state.loopRunning = true;
   if (!IsWindow(MainWindow().window)) return;
   MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) HandleThreadMessage(message);
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) HandleThreadMessage(message);
 }
 
 bool PreTranslateKey(const MSG& message) {
@@ -268,7 +271,7 @@ bool PreTranslateKey(const MSG& message) {
     return true;
   }
   if (key == VK_ESCAPE && modifiers == 0) {
-    SendMessageA(MainWindow().window, WM_CLOSE, 0, 0);
+    SendMessageW(MainWindow().window, WM_CLOSE, 0, 0);
     return true;
   }
   bool letterOrDigit = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');

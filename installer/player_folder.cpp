@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "host/file_calls.h"
 #include "winutil/image_path.h"
 #include "winutil/image_version.h"
 
@@ -10,7 +11,7 @@ constexpr char kPlayerImageTail[] = "\\foobar2000.exe";
 constexpr int kPlayerImageTailLength = 15;
 
 bool IsFile(const Text& path) {
-  DWORD attributes = GetFileAttributesA(path.Str());
+  DWORD attributes = GetFileAttributes936(path.Str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 }  // namespace

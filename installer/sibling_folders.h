@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include "host/file_calls.h"
 #include "host/path_chars.h"
 #include "host/text.h"
 
@@ -18,13 +19,13 @@ void ForEachSiblingFolder(TextRef folder, TextRef suffix, Visit visit) {
   Text namePrefix = ToLowerText(prefix.Str() + cut);
   int prefixLength = TextLength(namePrefix);
   WIN32_FIND_DATAA found = {};
-  HANDLE search = FindFirstFileA(pattern.Str(), &found);
+  HANDLE search = FindFirstFile936(pattern.Str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     // The pattern also matches short (8.3) names: only the long name counts.
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
     if (CompareText(ToLowerText(LeftText(found.cFileName, prefixLength)), namePrefix) != 0) continue;
     visit(JoinText(parent, found.cFileName), found.cFileName);
-  } while (FindNextFileA(search, &found));
+  } while (FindNextFile936(search, &found));
   FindClose(search);
 }

@@ -7,6 +7,7 @@
 #include "host/process.h"
 #include "host/program.h"
 #include "host/shell_folders.h"
+#include "host/wide_text.h"
 #include "installer/elevation.h"
 #include "installer/installer_window.h"
 #include "installer/player_folder.h"
@@ -52,17 +53,19 @@ Text RunningPlayerImagePath() {
 }  // namespace
 
 bool IsDirectory(TextRef path) {
-  return PathIsDirectoryA(path.p ? path.p : "") == FILE_ATTRIBUTE_DIRECTORY;
+  return PathIsDirectoryW(WideText(path.p ? path.p : "").Str()) == FILE_ATTRIBUTE_DIRECTORY;
 }
 
 void OnWindowCreated() {
   ReleaseText(SchemeName);
   SchemeName = VariantSchemeName();
   Text caption = JoinText(SchemeName, "-foobar2000配置安装程序");
-  SetWindowTextA(MainWindow().window, caption.Str());
+  SetWindowTextW(MainWindow().window, WideText(caption).Str());
 
   Text instanceName("foobar2000_配置安装器");
-  Handoff handoff = HandoffFromCommandLine(GetCommandLineA());
+  // The folder handed over arrives in UTF-16 as the starter gave it; a
+  // character lost on the way makes it another folder, which is refused.
+  Handoff handoff = HandoffFromCommandLine(TextFromWide(GetCommandLineW()).Str());
   if (!handoff.token.IsEmpty()) {
     // A copy that cannot take the work over ends quietly: the installer that
     // started it tells the user, and no second message contradicts it.

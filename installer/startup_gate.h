@@ -4,5 +4,5 @@
 #include "host/text.h"
 
 void OnWindowCreated();
-// True only when PathIsDirectoryA reports FILE_ATTRIBUTE_DIRECTORY.
+// True only when PathIsDirectoryW reports FILE_ATTRIBUTE_DIRECTORY.
 bool IsDirectory(TextRef path);

@@ -11,6 +11,7 @@
 // passes the generic installer of the other word size with
 // --generic <installer.exe>.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <stdlib.h>
 
@@ -54,10 +55,10 @@ std::string NameOf(const std::string& path) {
 // The installer beside the folder: <parent>\<folder name>-installer.exe. A
 // path without a folder part ("mine") is taken from the current folder.
 std::string DefaultOutput(const std::string& folder) {
-  char full[MAX_PATH];
-  char* namePart = nullptr;
-  DWORD n = GetFullPathNameA(folder.c_str(), MAX_PATH, full, &namePart);
-  std::string path = n > 0 && n < MAX_PATH ? WithoutTrailingSeparators(full) : folder;
+  wchar_t full[MAX_PATH];
+  wchar_t* namePart = nullptr;
+  DWORD n = GetFullPathNameW(WidePath(folder).c_str(), MAX_PATH, full, &namePart);
+  std::string path = n > 0 && n < MAX_PATH ? WithoutTrailingSeparators(Utf8FromWide(full)) : folder;
   return path + "-installer.exe";
 }
 
@@ -88,12 +89,12 @@ int Run(const std::vector<std::string>& args) {
   std::vector<std::string> problems;
   std::string generic;
   if (genericPath.empty() ? !CarriedInstaller(&generic) : !ReadWholeFile(genericPath, &generic))
-    problems.push_back(Utf8FromAnsi(genericPath.empty() ? "the carried installer" : genericPath) +
+    problems.push_back((genericPath.empty() ? "the carried installer" : genericPath) +
                        ": cannot read: " + SystemError());
 
   SchemeFolder scheme;
   ReadSchemeFolder(folder, &scheme, &problems);
-  std::wstring exeName = WideFromAnsi(NameOf(output));
+  std::wstring exeName = WidePath(NameOf(output));
   if (!problems.empty()) {
     problems.insert(problems.begin(), "No installer was written; the scheme folder has problems:");
     Report(ReportKind::kProblems, problems);
@@ -107,18 +108,23 @@ int Run(const std::vector<std::string>& args) {
   resources.versionInfo = InstallerVersionInfo(scheme.name.wide, exeName);
   std::string problem = WriteInstaller(generic, resources, output);
   if (!problem.empty()) {
-    Report(ReportKind::kProblems, {"No installer was written:", Utf8FromAnsi(output) + ": " + problem});
+    Report(ReportKind::kProblems, {"No installer was written:", output + ": " + problem});
     return kExitProblems;
   }
   Report(ReportKind::kDone, {"The installer of " + Utf8FromWide(scheme.name.wide) + " was written:",
-                             Utf8FromAnsi(output)});
+                             output});
   return kExitDone;
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  // The arguments in UTF-16, held as UTF-8: a folder named in any language
+  // works whatever the system's ANSI code page.
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> args;
-  for (int i = 1; i < __argc; ++i) args.push_back(__argv[i]);
+  for (int i = 1; wide && i < count; ++i) args.push_back(Utf8FromWide(wide[i]));
+  if (wide) LocalFree(wide);
   return Run(args);
 }

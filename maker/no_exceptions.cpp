@@ -14,7 +14,10 @@
 namespace {
 
 [[noreturn]] void Fail(const char* what) {
-  MessageBoxA(nullptr, what, "scheme-maker", MB_OK | MB_ICONERROR);
+  // The texts are ASCII.
+  wchar_t wide[64] = {};
+  for (int i = 0; what[i] && i < 63; ++i) wide[i] = static_cast<unsigned char>(what[i]);
+  MessageBoxW(nullptr, wide, L"scheme-maker", MB_OK | MB_ICONERROR);
   ExitProcess(3);
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr char kTitle[] = "scheme-maker";
+constexpr wchar_t kTitle[] = L"scheme-maker";
 
 bool IsUsable(HANDLE h) { return h && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN; }
 
@@ -17,7 +17,7 @@ HANDLE OutputHandle(ReportKind kind) {
   HANDLE standard = GetStdHandle(kind == ReportKind::kDone ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   if (IsUsable(standard)) return standard;
   if (!AttachConsole(ATTACH_PARENT_PROCESS)) return nullptr;
-  HANDLE console = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                0, nullptr);
   return IsUsable(console) ? console : nullptr;
 }
@@ -25,15 +25,27 @@ HANDLE OutputHandle(ReportKind kind) {
 }  // namespace
 
 void Report(ReportKind kind, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : "\r\n") + AnsiFromUtf8(line);
+  std::string utf8;
+  for (const std::string& line : lines) utf8 += (utf8.empty() ? "" : "\r\n") + line;
+  std::wstring wide;
+  WideFromUtf8(utf8, &wide);
   HANDLE out = OutputHandle(kind);
+  DWORD mode = 0;
+  if (out && GetConsoleMode(out, &mode)) {
+    // A console shows UTF-16 whatever its code page.
+    wide += L"\r\n";
+    DWORD written = 0;
+    WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
   if (out) {
-    text += "\r\n";
+    // A file or pipe gets the bytes of the ANSI code page, as the programs
+    // that read it expect.
+    std::string text = AnsiFromUtf8(utf8) + "\r\n";
     DWORD written = 0;
     WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     return;
   }
   UINT icon = kind == ReportKind::kDone ? MB_ICONINFORMATION : MB_ICONERROR;
-  MessageBoxA(nullptr, text.c_str(), kTitle, MB_OK | icon | MB_SETFOREGROUND);
+  MessageBoxW(nullptr, wide.c_str(), kTitle, MB_OK | icon | MB_SETFOREGROUND);
 }

@@ -8,10 +8,10 @@
 namespace {
 
 // A file's full name as the messages show it (UTF-8).
-std::string Label(const std::string& path) { return Utf8FromAnsi(path); }
+std::string Label(const std::string& path) { return path; }
 
 bool Exists(const std::string& path, bool* isFolder) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   *isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   return true;
@@ -36,52 +36,56 @@ void ReadText(const std::string& path, Take take, std::vector<std::string>* prob
 
 uint64_t Ticks(const FILETIME& t) { return static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime; }
 
-// The name that FindFirstFileA gives, in the ANSI code page, as UTF-8 and
-// code page 936. A character that the ANSI code page lacks comes back as '?',
-// which no file name holds.
-void NameFromDisk(const std::string& ansi, pack::FolderFile* file) {
-  std::wstring wide = WideFromAnsi(ansi);
+// The name that FindFirstFileW gives, as UTF-8 and code page 936: the same
+// whatever the system's ANSI code page.
+void NameFromDisk(const std::wstring& wide, pack::FolderFile* file) {
   file->name = Utf8FromWide(wide);
   std::string missing;
-  file->nameFits = ansi.find('?') == std::string::npos && CodePage936FromWide(wide, &file->cp936Name, &missing);
+  file->nameFits = CodePage936FromWide(wide, &file->cp936Name, &missing);
 }
 
 // The files of configuration/; subfolders are refused, as the archive has
 // none.
 void ReadConfiguration(const std::string& folder, std::vector<pack::FolderFile>* files,
                        std::vector<std::string>* problems) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  const std::wstring wideFolder = WidePath(folder);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((wideFolder + L"\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     if (GetLastError() != ERROR_FILE_NOT_FOUND)
       problems->push_back(Label(folder) + ": cannot list the folder: " + SystemError());
     return;
   }
   do {
-    std::string name = found.cFileName;
-    if (name == "." || name == "..") continue;
-    std::string path = folder + "\\" + name;
+    std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    std::wstring widePath = wideFolder + L"\\" + name;
+    std::string label = folder + "\\" + Utf8FromWide(name);
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      problems->push_back(Label(path) + ": a folder; the archive holds files directly in configuration\\ only");
+      problems->push_back(label + ": a folder; the archive holds files directly in configuration\\ only");
       continue;
     }
     pack::FolderFile file;
     NameFromDisk(name, &file);
     file.modified = pack::StampFromFileTime(Ticks(found.ftLastWriteTime));
     // A name that lost a character cannot be opened; the packer names it.
-    if (file.nameFits && !ReadWholeFile(path, &file.data)) {
-      problems->push_back(Label(path) + ": cannot read: " + SystemError());
+    if (file.nameFits && !ReadWholeFile(widePath, &file.data)) {
+      problems->push_back(label + ": cannot read: " + SystemError());
       continue;
     }
     files->push_back(std::move(file));
-  } while (FindNextFileA(search, &found));
+  } while (FindNextFileW(search, &found));
   FindClose(search);
 }
 
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::string* data) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  return ReadWholeFile(WidePath(path), data);
+}
+
+bool ReadWholeFile(const std::wstring& path, std::string* data) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   data->clear();
@@ -115,7 +119,8 @@ bool ReadSchemeFolder(const std::string& folder, SchemeFolder* out, std::vector<
     problems->push_back(Label(configuration) + ": missing; it holds the files that the installer puts in place");
   } else {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (GetFileAttributesExA(configuration.c_str(), GetFileExInfoStandard, &data)) folderTime = data.ftLastWriteTime;
+    if (GetFileAttributesExW(WidePath(configuration).c_str(), GetFileExInfoStandard, &data))
+      folderTime = data.ftLastWriteTime;
     size_t beforeFolder = problems->size();
     ReadConfiguration(configuration, &files, problems);
     haveFolder = problems->size() == beforeFolder;

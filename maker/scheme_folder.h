@@ -1,6 +1,8 @@
 // Reading a scheme folder (variants/<name>/ in the repository): scheme.txt,
-// description.txt, configuration/ and an optional payload.list. Paths are in
-// the ANSI code page, as the A functions take them; the problems are UTF-8.
+// description.txt, configuration/ and an optional payload.list. Paths are
+// UTF-8 and reach Windows in UTF-16, so folders and names of any language
+// work and the archive is the same whatever the system's ANSI code page. The
+// problems are UTF-8.
 #pragma once
 #include <string>
 #include <vector>
@@ -20,3 +22,4 @@ bool ReadSchemeFolder(const std::string& folder, SchemeFolder* out, std::vector<
 // The whole file; false when it cannot be opened or read (the last error
 // tells why).
 bool ReadWholeFile(const std::string& path, std::string* data);
+bool ReadWholeFile(const std::wstring& path, std::string* data);

@@ -108,6 +108,12 @@ std::wstring WideFromAnsi(const std::string& ansi) {
 
 std::string Utf8FromAnsi(const std::string& ansi) { return Utf8FromWide(WideFromAnsi(ansi)); }
 
+std::wstring WidePath(const std::string& utf8) {
+  std::wstring wide;
+  WideFromUtf8(utf8, &wide);
+  return wide;
+}
+
 std::string AnsiFromUtf8(const std::string& utf8) {
   std::wstring wide;
   WideFromUtf8(utf8, &wide);

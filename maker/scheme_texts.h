@@ -22,7 +22,9 @@ std::string Utf8FromWide(const std::wstring& wide);
 // UTF-16 to code page 936; false when a character has no code there, and
 // then *missing names the first such character ("U+1F600").
 bool CodePage936FromWide(const std::wstring& wide, std::string* out, std::string* missing);
-// Texts of the ANSI code page (file names, paths) as UTF-16 and UTF-8.
+// A path held in UTF-8 as the wide functions take it.
+std::wstring WidePath(const std::string& utf8);
+// Texts of the ANSI code page (Windows' messages) as UTF-16 and UTF-8.
 std::wstring WideFromAnsi(const std::string& ansi);
 std::string Utf8FromAnsi(const std::string& ansi);
 std::string AnsiFromUtf8(const std::string& utf8);

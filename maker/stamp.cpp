@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "installer/variant_resources.h"
+#include "maker/scheme_texts.h"
 #include "maker/system_error.h"
 #include "winutil/hex_digest.h"
 
@@ -12,13 +13,13 @@ class TemporaryFile {
  public:
   TemporaryFile() = default;
   ~TemporaryFile() {
-    if (!path_.empty()) DeleteFileA(path_.c_str());
+    if (!path_.empty()) DeleteFileW(WidePath(path_).c_str());
   }
   // A new empty file with a unique name in the folder.
   bool Create(const std::string& folder) {
-    char name[MAX_PATH];
-    if (!GetTempFileNameA(folder.c_str(), "smk", 0, name)) return false;
-    path_ = name;
+    wchar_t name[MAX_PATH];
+    if (!GetTempFileNameW(WidePath(folder).c_str(), L"smk", 0, name)) return false;
+    path_ = Utf8FromWide(name);
     return true;
   }
   const std::string& Path() const { return path_; }
@@ -30,7 +31,8 @@ class TemporaryFile {
 };
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
@@ -92,7 +94,7 @@ bool ReadResource(HMODULE module, const Meant& m, std::string* data) {
 // meant, so a payload read back that matches it matches the digest too).
 // Empty when it matches, else the problem.
 std::string CheckWritten(const std::string& path, const Meant (&meant)[5]) {
-  HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE module = LoadLibraryExW(WidePath(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (!module) return "the written installer cannot be read back: " + SystemError();
   std::string problem;
   for (const Meant& m : meant) {
@@ -108,7 +110,7 @@ std::string CheckWritten(const std::string& path, const Meant (&meant)[5]) {
   return problem;
 }
 
-HANDLE BeginUpdate(const char* path) { return BeginUpdateResourceA(path, FALSE); }
+HANDLE BeginUpdate(const char* path) { return BeginUpdateResourceW(WidePath(path).c_str(), FALSE); }
 
 bool Update(HANDLE update, const char* type, const char* name, const void* data, DWORD size) {
   return UpdateResourceA(update, type, name, kResourceLanguage, const_cast<void*>(data), size) != FALSE;
@@ -148,7 +150,8 @@ std::string WriteInstaller(const std::string& generic, const InstallerResources&
   if (!AddResources(temp.Path(), meant, steps)) return "cannot add the scheme's resources: " + SystemError();
   std::string problem = CheckWritten(temp.Path(), meant);
   if (!problem.empty()) return problem;
-  if (!MoveFileExA(temp.Path().c_str(), outputPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (!MoveFileExW(WidePath(temp.Path()).c_str(), WidePath(outputPath).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return "cannot write there: " + SystemError();
   temp.Release();
   return std::string();

@@ -18,13 +18,13 @@ std::string Sha256(const std::string& data);
 // The Windows resource-update functions, as a table so that an update that
 // goes wrong without saying so can be tested.
 struct ResourceUpdateSteps {
-  HANDLE (*begin)(const char* path);  // BeginUpdateResourceA, keeping what is there
+  HANDLE (*begin)(const char* path);  // BeginUpdateResourceW (path in UTF-8), keeping what is there
   bool (*update)(HANDLE update, const char* type, const char* name, const void* data, DWORD size);
   bool (*end)(HANDLE update, bool discard);
 };
 const ResourceUpdateSteps& SystemResourceUpdateSteps();
 
-// Writes the installer to outputPath (ANSI code page). The file is written
+// Writes the installer to outputPath (UTF-8). The file is written
 // under a temporary name in the output's folder, read back as data and
 // compared with what was meant (every resource, and the digest against the
 // payload read back), and moved into place only when it matches, so a

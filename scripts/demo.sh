@@ -10,6 +10,8 @@
 # build/demo-window.png (build/demo32-window.png), and is closed again.
 # FB2K_DEMO_DPI sets the display's DPI in the demo prefix (default 96, that is
 # 100 percent; 144 is 150 percent): docs/wine-display-scale.md.
+# FB2K_DEMO_LOCALE (e.g. en_US.UTF-8) runs the player and the installer in that
+# Unix locale, so on a Windows of that code page (docs/wine-code-pages.md).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${FB2K_BUILD:-$root/build}"
@@ -63,6 +65,16 @@ else
 fi
 $run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
   /d "${FB2K_DEMO_DPI:-96}" /f >/dev/null 2>&1
+if [ -n "${FB2K_DEMO_LOCALE:-}" ]; then
+  # Windows of other languages draw Chinese through font linking to their
+  # CJK fonts, which this machine lacks: Wine is told to draw the faces it
+  # picks outside the Chinese locale with the CJK font that is here.
+  for face in "DejaVu Sans" "Nimbus Sans" "Arial" "Tahoma" "Liberation Sans"; do
+    $run reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d 'WenQuanYi Micro Hei' \
+      /f >/dev/null 2>&1
+  done
+  export LC_ALL=$FB2K_DEMO_LOCALE LANG=$FB2K_DEMO_LOCALE
+fi
 
 # The demo player: a small stand-in program run as foobar2000.exe from its
 # own folder (a portable player), with an old configuration to replace.

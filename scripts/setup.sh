@@ -65,14 +65,17 @@ SRC
   fi
 fi
 
-# A generated zh_CN.UTF-8 locale: Wine then uses code page 936 and decodes
-# non-ASCII Linux file names and X window titles correctly.
-if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
-  need_root
-  sed -i 's/^# *\(zh_CN.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' >> /etc/locale.gen
-  locale-gen >/dev/null
-fi
+# Generated UTF-8 locales: zh_CN makes Wine use code page 936, and en_US and
+# ja_JP code pages 1252 and 932 for the tests of other systems; generated,
+# Wine decodes non-ASCII Linux file names and X window titles correctly.
+for locale in zh_CN en_US ja_JP; do
+  if ! locale -a 2>/dev/null | grep -qi "^$locale\.utf-\?8\$"; then
+    need_root
+    sed -i "s/^# *\($locale.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+    grep -q "^$locale.UTF-8 UTF-8" /etc/locale.gen || echo "$locale.UTF-8 UTF-8" >> /etc/locale.gen
+    locale-gen >/dev/null
+  fi
+done
 
 src="$deps/zlib-src"
 mkdir -p "$deps"

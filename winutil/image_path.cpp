@@ -5,6 +5,7 @@
 #include <tlhelp32.h>
 
 #include "host/system_functions.h"
+#include "host/wide_text.h"
 
 namespace {
 
@@ -12,15 +13,15 @@ constexpr DWORD kSystemProcessId = 4;
 // Windows Vista and later: the right to read a process's image path, which
 // Windows grants also against an elevated process, and the call that reads it.
 constexpr DWORD kProcessQueryLimitedInformation = 0x1000;
-using QueryFullProcessImageNameAFunction = BOOL(WINAPI*)(HANDLE, DWORD, LPSTR, PDWORD);
+using QueryFullProcessImageNameWFunction = BOOL(WINAPI*)(HANDLE, DWORD, LPWSTR, PDWORD);
 // While the process loads or unloads a module, Windows may refuse the
 // snapshot with ERROR_BAD_LENGTH and asks to try again.
 constexpr int kSnapshotAttempts = 10;
 
 union ModuleRecord {
-  static_assert(sizeof(MODULEENTRY32) <= 1024, "the platform's record must fit");
-  MODULEENTRY32 entry;
-  unsigned char room[1024];
+  static_assert(sizeof(MODULEENTRY32W) <= 2048, "the platform's record must fit");
+  MODULEENTRY32W entry;
+  unsigned char room[2048];
 };
 
 }  // namespace
@@ -47,7 +48,7 @@ HANDLE TakeModuleSnapshot(DWORD processId, HANDLE(WINAPI* take)(DWORD, DWORD)) {
 
 bool ReadImagePathByQuery(DWORD processId, Text* path) {
   static const auto query =
-      Kernel32Function<QueryFullProcessImageNameAFunction>("QueryFullProcessImageNameA");
+      Kernel32Function<QueryFullProcessImageNameWFunction>("QueryFullProcessImageNameW");
   if (!query) return false;
   HANDLE process = OpenProcess(kProcessQueryLimitedInformation, FALSE, processId);
   if (!process) return false;
@@ -55,10 +56,10 @@ bool ReadImagePathByQuery(DWORD processId, Text* path) {
   // snapshot, it has no path.
   DWORD exitCode = 0;
   bool running = GetExitCodeProcess(process, &exitCode) && exitCode == STILL_ACTIVE;
-  char buffer[MAX_PATH];
-  DWORD length = sizeof buffer;
+  wchar_t buffer[MAX_PATH + 1] = {};
+  DWORD length = MAX_PATH;
   // Flags 0: the path in Win32 form (C:\..., \\server\share\...).
-  *path = running && query(process, 0, buffer, &length) ? Text(buffer, length) : Text();
+  *path = running && query(process, 0, buffer, &length) ? PathFromWide(buffer) : Text();
   CloseHandle(process);
   return true;
 }
@@ -69,10 +70,11 @@ Text ReadImagePathBySnapshot(DWORD processId) {
   ModuleRecord record = {};
   record.entry.dwSize = sizeof record;
   // On failure the path stays empty, and so does the result.
-  Module32First(snapshot, &record.entry);
+  Module32FirstW(snapshot, &record.entry);
   CloseHandle(snapshot);
   // The whole field: a path cut short would name another folder.
-  return BytesToText(record.entry.szExePath, sizeof record.entry.szExePath);
+  record.entry.szExePath[MAX_PATH - 1] = 0;
+  return PathFromWide(record.entry.szExePath);
 }
 
 Text GetProcessImagePath(DWORD processId) {
@@ -87,10 +89,11 @@ Text GetProcessImagePath(DWORD processId) {
 
 Text GetSystemDirectoryPath() {
   constexpr int kBufferSize = 255;
-  Text buffer = BlankText(kBufferSize);
-  UINT length = GetSystemDirectoryA(buffer.Buffer(), kBufferSize);
+  wchar_t buffer[kBufferSize] = {};
+  UINT length = GetSystemDirectoryW(buffer, kBufferSize);
   if (length == 0 || length >= kBufferSize) return Text();
-  Text path(buffer.Str());
+  Text path = PathFromWide(buffer);
+  if (path.IsEmpty()) return Text();
   if (CompareText(RightText(path, 1), "\\") != 0) path = JoinText(path, "\\");
   return path;
 }

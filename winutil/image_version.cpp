@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <string.h>
 
+#include "host/wide_text.h"
+
 namespace {
 
 // VS_VERSION_INFO: wLength, wValueLength, wType, then the key
@@ -53,7 +55,7 @@ int ExecutableMajorVersion(TextRef path) {
   if (!path.p || !*path.p) return 0;
   // As a data file the image is only mapped for its resources: its code is
   // not run, its imports are not loaded, and its bitness does not matter.
-  HMODULE image = LoadLibraryExA(path.p, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE image = LoadLibraryExW(WideText(path).Ptr(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (!image) return 0;
   int major = 0;
   EnumResourceNamesA(image, MAKEINTRESOURCEA(16), ReadFirstVersion,  // RT_VERSION

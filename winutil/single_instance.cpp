@@ -5,6 +5,7 @@
 #include "host/dialog.h"
 #include "host/program.h"
 #include "host/shared_objects.h"
+#include "host/wide_text.h"
 #include "winutil/hex_digest.h"
 #include "winutil/window_lookup.h"
 
@@ -49,7 +50,7 @@ void EnsureSingleInstance(Text* instanceName, bool showMessage, Text* message, i
   Text* name = instanceName ? instanceName : &omittedName;
   if (CompareText(*name, "") == 0) *name = Md5Hex(TextToBytes(kDefaultNameSource));
 
-  HANDLE opened = OpenEventA(EVENT_ALL_ACCESS, FALSE, name->Ptr());
+  HANDLE opened = OpenEventW(EVENT_ALL_ACCESS, FALSE, WideText(*name).Ptr());
   if (MarkHeldElsewhere(InstanceMarkStep::kOpen, opened != nullptr, GetLastError())) {
     GiveWayToRunningInstance(showMessage, message, messageFlags, activateExisting);
   }
@@ -58,7 +59,7 @@ void EnsureSingleInstance(Text* instanceName, bool showMessage, Text* message, i
   SetLastError(ERROR_SUCCESS);
   // The elevated copy that may take the mark over can run as an
   // administrator's account.
-  g_instanceMark = CreateEventA(SharedWithAdministrators(), FALSE, FALSE, name->Ptr());
+  g_instanceMark = CreateEventW(SharedWithAdministrators(), FALSE, FALSE, WideText(*name).Ptr());
   if (MarkHeldElsewhere(InstanceMarkStep::kCreate, g_instanceMark != nullptr, GetLastError())) {
     GiveWayToRunningInstance(showMessage, message, messageFlags, activateExisting);
   }
@@ -66,9 +67,9 @@ void EnsureSingleInstance(Text* instanceName, bool showMessage, Text* message, i
 
 bool AdoptInstanceMark(TextRef instanceName, TextRef handoffName) {
   if (!handoffName.p || !*handoffName.p) return false;
-  HANDLE handoff = OpenEventA(EVENT_MODIFY_STATE, FALSE, handoffName.p);
+  HANDLE handoff = OpenEventW(EVENT_MODIFY_STATE, FALSE, WideText(handoffName).Ptr());
   if (!handoff) return false;
-  HANDLE mark = OpenEventA(SYNCHRONIZE, FALSE, instanceName.p);
+  HANDLE mark = OpenEventW(SYNCHRONIZE, FALSE, WideText(instanceName).Ptr());
   if (mark) {
     g_instanceMark = mark;
     SetEvent(handoff);

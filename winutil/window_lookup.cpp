@@ -2,8 +2,10 @@
 
 #include <stdint.h>
 
+#include "host/memory.h"
 #include "host/messages.h"
 #include "host/process.h"
+#include "host/wide_text.h"
 #include "winutil/process_lookup.h"
 
 namespace {
@@ -16,11 +18,25 @@ bool IsCandidate(HWND window, DWORD processId) {
          GetWindowProcessId(window) == processId;
 }
 
-// The text a Windows call wrote into a buffer made by BlankText, up to its
-// zero byte; empty when the call failed and left the buffer's blanks.
-Text WrittenText(const Text& buffer, int copied, int bufferSize) {
+// A zeroed UTF-16 buffer for a Windows call that fills one.
+struct WideBuffer {
+  explicit WideBuffer(int count)
+      : data(static_cast<wchar_t*>(AllocBlock(static_cast<size_t>(count) * sizeof(wchar_t)))) {
+    for (int i = 0; i < count; ++i) data[i] = 0;
+  }
+  ~WideBuffer() { FreeBlock(data); }
+  WideBuffer(const WideBuffer&) = delete;
+  WideBuffer& operator=(const WideBuffer&) = delete;
+  wchar_t* data;
+};
+
+// The text a Windows call wrote into the buffer, up to its zero; empty when
+// the call failed.
+Text WrittenText(const WideBuffer& buffer, int copied, int bufferSize) {
   if (copied <= 0) return Text();
-  return BytesToText(buffer.Str(), static_cast<size_t>(bufferSize));
+  int length = 0;
+  while (length < bufferSize && buffer.data[length]) ++length;
+  return TextFromWide(buffer.data, length);
 }
 
 }  // namespace
@@ -30,8 +46,6 @@ HWND FindProcessWindow(DWORD processId, std::optional<TextRef> titlePart,
   const uint32_t start = static_cast<uint32_t>(GetUptimeMs());
   const int64_t limit =
       (timeLimitMs && *timeLimitMs != -1) ? *timeLimitMs : kDefaultWindowWaitMs;
-  // Null pointers: no class or title restriction reaches Windows.
-  const Text anyName = CharFromCode(0);
   HWND window = nullptr;
   for (;;) {
     // Unsigned difference: the wrap of the millisecond counter does not
@@ -39,8 +53,8 @@ HWND FindProcessWindow(DWORD processId, std::optional<TextRef> titlePart,
     uint32_t elapsed = static_cast<uint32_t>(GetUptimeMs()) - start;
     if (static_cast<int64_t>(elapsed) >= limit) return nullptr;
     // After the last window this gives 0, and the next pass starts again
-    // from the top.
-    window = FindWindowExA(nullptr, window, anyName.Ptr(), anyName.Ptr());
+    // from the top. No class or title restriction reaches Windows.
+    window = FindWindowExW(nullptr, window, nullptr, nullptr);
     if (IsCandidate(window, processId)) break;
     ProcessPendingEvents();
   }
@@ -64,16 +78,18 @@ DWORD GetWindowProcessId(HWND window) {
   return processId;
 }
 
+// Window texts are read in UTF-16 and compared as code-page-936 texts, so a
+// Chinese caption reads the same whatever the system's ANSI code page.
 Text GetWindowTitle(HWND window) {
-  int size = GetWindowTextLengthA(window) + 1;
-  Text buffer = BlankText(size);
-  int copied = GetWindowTextA(window, buffer.Buffer(), size);
+  int size = GetWindowTextLengthW(window) + 1;
+  WideBuffer buffer(size);
+  int copied = GetWindowTextW(window, buffer.data, size);
   return WrittenText(buffer, copied, size);
 }
 
 Text GetWindowClassName(HWND window) {
-  Text buffer = BlankText(kClassNameBuffer);
-  int copied = GetClassNameA(window, buffer.Buffer(), kClassNameBuffer);
+  WideBuffer buffer(kClassNameBuffer);
+  int copied = GetClassNameW(window, buffer.data, kClassNameBuffer);
   return WrittenText(buffer, copied, kClassNameBuffer);
 }
 

@@ -1,4 +1,4 @@
-// The end-to-end driver: fb2k_e2e [--target=x86_64|i686|wow64] [gtest flags].
+// The end-to-end driver: fb2k_e2e [--target=x86_64|i686|wow64|x86_64-en|x86_64-ja] [gtest flags].
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -23,6 +23,7 @@ const char* const kWine64 = "/usr/lib/wine/wine64";
 const char* const kWine32 = "/usr/lib/wine/wine";
 
 std::string selectedTarget = "x86_64";
+int selectedCodePage = 936;
 
 std::string Env(const char* name) {
   const char* value = getenv(name);
@@ -98,7 +99,25 @@ Record ParseRecord(const std::string& line) {
 
 }  // namespace
 
-int SelectTarget(const std::string& target) {
+int SelectTarget(const std::string& requested) {
+  // x86_64-en, x86_64-ja, wow64-en, i686-en: as without the suffix, every Wine process
+  // started with the Unix locale that makes Wine's ANSI code page 1252 or
+  // 932 (docs/wine-code-pages.md).
+  std::string target = requested;
+  size_t dash = requested.find('-');
+  if (dash != std::string::npos) {
+    target = requested.substr(0, dash);
+    std::string language = requested.substr(dash + 1);
+    const char* locale = language == "en" ? "en_US.UTF-8" : language == "ja" ? "ja_JP.UTF-8" : nullptr;
+    if ((target != "x86_64" && target != "wow64" && target != "i686") || !locale) {
+      fprintf(stderr, "e2e: unknown target %s (x86_64-en, x86_64-ja, wow64-en, i686-en)\n",
+              requested.c_str());
+      return 2;
+    }
+    setenv("LC_ALL", locale, 1);
+    setenv("LANG", locale, 1);
+    selectedCodePage = language == "en" ? 1252 : 932;
+  }
   if (target == "i686") {
     // scripts/test.sh names the 32-bit prefix and its display.
     const char* prefix = getenv("FB2K_I686_PREFIX");
@@ -129,6 +148,7 @@ const Paths& GetPaths() {
   static Paths paths = [] {
     Paths p;
     p.target = selectedTarget;
+    p.codePage = selectedCodePage;
     const bool installers32 = p.target != "x86_64";
     const bool helpers32 = p.target == "i686";
     p.root = Env("FB2K_ROOT");

@@ -21,6 +21,9 @@ using Record = std::map<std::string, std::string>;
 //           32-bit prefix of their own, under 32-bit Wine with the CPU emulated
 //   wow64   the shipped 32-bit installers with 64-bit helpers (player and
 //           probe) in the 64-bit prefix, as on 64-bit Windows
+//   x86_64-en, x86_64-ja, wow64-en, i686-en  as without the suffix, every Wine
+//           process in an English (ANSI code page 1252) or Japanese (932)
+//           Unix locale
 // Selects the target and points WINEPREFIX and DISPLAY at its session. 0 when
 // ready; 77 (a skipped test to ctest) when scripts/test.sh did not start that
 // target's session; 2 for an unknown target.
@@ -28,6 +31,7 @@ int SelectTarget(const std::string& target);
 
 struct Paths {
   std::string target;     // x86_64, i686 or wow64
+  int codePage = 936;     // Wine's ANSI code page: 936, or 1252 or 932
   std::string root;       // the source tree
   std::string dist;       // the installers under test: <dist>/<name>-installer.exe
   std::string testDist;   // the tests' own schemes: <testDist>/damaged-installer.exe

@@ -58,7 +58,7 @@ TEST_P(RefusalOfEachScheme, WithoutAPlayerTheRefusalIsShownAndNoWindowEver) {
   ASSERT_TRUE(box.has_value());
   EXPECT_EQ(box->at("title"), "温馨提示");
   EXPECT_EQ(box->at("text"), kRefusal);
-  EXPECT_EQ(box->at("buttons"), "1:确定");
+  EXPECT_EQ(box->at("buttons"), "1:" + OkButtonText());
   EXPECT_EQ(box->at("icon"), "information");
   PressOk(*box);
   std::optional<int> code = first_->WaitExit();
@@ -119,7 +119,7 @@ TEST_P(SecondInstaller, ShowsItsOwnNameAndEnds) {
   ASSERT_TRUE(box.has_value());
   EXPECT_EQ(box->at("title"), "友情提醒:");
   EXPECT_EQ(box->at("text"), c.message);
-  EXPECT_EQ(box->at("buttons"), "1:确定");
+  EXPECT_EQ(box->at("buttons"), "1:" + OkButtonText());
   EXPECT_EQ(box->at("icon"), "none");
   PressOk(*box);
   std::optional<int> code = second_->WaitExit();

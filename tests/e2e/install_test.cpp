@@ -258,6 +258,93 @@ INSTANTIATE_TEST_SUITE_P(
                     InstallCase{"TaviskPerUserAltN", "tavisk", true, Trigger::AltN}),
     [](const testing::TestParamInfo<InstallCase>& info) { return std::string(info.param.name); });
 
+// A Windows user whose profile folder is named with characters that the
+// system's ANSI code page lacks: Chinese on an English or Japanese system,
+// Korean on a Chinese one (code page 936 holds Cyrillic, so a Russian name
+// would prove nothing there). The application-data and temporary folders of
+// the installer are moved into such a folder through the registry, where
+// Windows programs read them; the install lands there.
+class ForeignProfile : public InstallTest {
+ protected:
+  static constexpr char kShellFolders[] =
+      "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  static constexpr char kEnvironment[] = "HKCU\\Environment";
+
+  static std::string ProfileName() {
+    return GetPaths().codePage == 936 ? "\uC0AC\uC6A9\uC790" : "\u6D4B\u8BD5\u70ED\u952E";
+  }
+  std::string ProfileUnix() const { return GetPaths().prefix + "/drive_c/e2e-profiles/" + ProfileName(); }
+  static std::string ProfileWindows() { return "C:\\e2e-profiles\\" + ProfileName(); }
+
+  static std::string QueryValue(const std::string& key, const std::string& name) {
+    std::string out;
+    RunCommand({GetPaths().loader, "reg", "query", key, "/v", name}, &out);
+    size_t type = out.find("REG_");
+    if (type == std::string::npos) return "";
+    size_t value = out.find_first_not_of(' ', out.find(' ', type));
+    size_t end = out.find_first_of("\r\n", value);
+    return out.substr(value, end - value);
+  }
+  static void SetValue(const std::string& key, const std::string& name, const std::string& value) {
+    ASSERT_EQ(RunCommand({GetPaths().loader, "reg", "add", key, "/v", name, "/t", "REG_EXPAND_SZ", "/d",
+                          value, "/f"}),
+              0)
+        << key << " " << name;
+  }
+
+  void SetUp() override {
+    InstallTest::SetUp();
+    saved_ = {{kShellFolders, "AppData", QueryValue(kShellFolders, "AppData")},
+              {kEnvironment, "TEMP", QueryValue(kEnvironment, "TEMP")},
+              {kEnvironment, "TMP", QueryValue(kEnvironment, "TMP")}};
+    for (const Saved& s : saved_) ASSERT_FALSE(s.value.empty()) << s.name;
+    RemoveTree(GetPaths().prefix + "/drive_c/e2e-profiles");
+    MakeDirs(ProfileUnix() + "/AppData/Roaming/foobar2000");
+    MakeDirs(ProfileUnix() + "/Temp");
+    SetValue(kShellFolders, "AppData", ProfileWindows() + "\\AppData\\Roaming");
+    SetValue(kEnvironment, "TEMP", ProfileWindows() + "\\Temp");
+    SetValue(kEnvironment, "TMP", ProfileWindows() + "\\Temp");
+  }
+  void TearDown() override {
+    InstallTest::TearDown();
+    for (const Saved& s : saved_) {
+      if (!s.value.empty()) SetValue(s.key, s.name, s.value);
+    }
+    RemoveTree(GetPaths().prefix + "/drive_c/e2e-profiles");
+  }
+
+  struct Saved {
+    std::string key, name, value;
+  };
+  std::vector<Saved> saved_;
+};
+
+TEST_F(ForeignProfile, InstallsIntoAProfileNamedOutsideTheCodePage) {
+  // Windows programs now see the profile's folders.
+  Record folders = Probe({"folders"})[0];
+  ASSERT_EQ(folders.at("appdata"), ProfileWindows() + "\\AppData\\Roaming");
+  ASSERT_EQ(folders.at("temp"), ProfileWindows() + "\\Temp\\");
+
+  const std::string target = ProfileUnix() + "/AppData/Roaming/foobar2000";
+  MakeDirs(PlayerFolder());
+  WriteFile(PlayerFolder() + "/user_profiles_enabled", "");
+  MakeDirs(target + "/configuration");
+  WriteFile(target + "/configuration/Core.cfg", "the old core settings");
+  StartPlayer();
+  std::vector<Record> boxes = Install("brisko", Trigger::Enter);
+  ASSERT_EQ(boxes.size(), 3u);
+  ExpectCongratulation(boxes[0], LoadScheme("brisko").name);
+  ExpectNotice(boxes[2]);
+  EXPECT_TRUE(player_->WaitExit(5000).has_value()) << "the player still runs";
+
+  std::string source = GetPaths().root + "/variants/brisko/configuration";
+  EXPECT_EQ(ListFolder(target + "/configuration"), ListFolder(source));
+  for (const std::string& name : ListFolder(source)) {
+    EXPECT_EQ(ReadFile(target + "/configuration/" + name), ReadFile(source + "/" + name)) << name;
+  }
+  EXPECT_FALSE(PathExists(PerUserFolder() + "/configuration")) << "installed into the usual profile";
+}
+
 // The target is where the running player reads its configuration: the
 // per-user folder when the marker file is in the player's folder, else the
 // player's own folder. A player of the 2.x series is told apart before the

@@ -102,6 +102,31 @@ TEST_F(MakerTest, AnInstallerWrittenByTheMakerInstallsItsScheme) {
   }
 }
 
+// The maker reads the names in configuration/ in UTF-16: under any ANSI code
+// page it writes, byte for byte, the installer that it writes under 936
+// (brisko's folder holds a Chinese-named file).
+TEST_F(MakerTest, TheMakerWritesTheSameInstallerWhateverTheCodePage) {
+  const std::string scheme = GetPaths().root + "/variants/brisko";
+  // The same file name: the installer's version information carries it.
+  const std::string here = root_ + "/here/brisko-installer.exe";
+  const std::string chinese = root_ + "/chinese/brisko-installer.exe";
+  MakeDirs(root_ + "/here");
+  MakeDirs(root_ + "/chinese");
+  ASSERT_EQ(Make({scheme, here}), 0);
+  const std::string locale = getenv("LC_ALL") ? getenv("LC_ALL") : "";
+  setenv("LC_ALL", "zh_CN.UTF-8", 1);
+  int code = Make({scheme, chinese});
+  if (locale.empty()) {
+    unsetenv("LC_ALL");
+  } else {
+    setenv("LC_ALL", locale.c_str(), 1);
+  }
+  ASSERT_EQ(code, 0);
+  std::string made = ReadFile(here);
+  ASSERT_FALSE(made.empty());
+  EXPECT_TRUE(made == ReadFile(chinese)) << "the installers differ (code page " << GetPaths().codePage << ")";
+}
+
 // The folder as Windows programs leave such names on Wine's disk (UTF-8),
 // made into an installer with no output named: it lands beside the folder,
 // named after it.

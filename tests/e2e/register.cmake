@@ -7,6 +7,13 @@
 #                              (docs/x32-chain.md), the tests listed below
 #   e2e.wow64.<Suite>.<Test>   the shipped 32-bit installers beside a 64-bit
 #                              player, the tests listed below
+#   e2e.x86_64-en.<Suite>.<Test>, e2e.x86_64-ja.<Suite>.<Test>
+#                              the 64-bit twins with Wine's ANSI code page
+#                              1252 or 932, the tests listed below
+#   e2e.wow64-en.<Suite>.<Test>, e2e.i686-en.<Suite>.<Test>
+#                              the shipped 32-bit installers beside a 64-bit
+#                              player, or in the 32-bit prefix, with code page
+#                              1252, the tests listed below
 # A list entry is <Suite>.<Test>, or <Suite>.<Test>/<Case> for one case of a
 # parameterised test (its own ctest test, named so).
 set(FB2K_E2E_I686_TESTS
@@ -47,6 +54,33 @@ set(FB2K_E2E_WOW64_TESTS
 
   # ... and asks the 64-bit player to close, which saves and closes.
   ClosingPlayer.IsAskedToCloseAndEndedOnlyWhenItStays/SavesAndCloses)
+# The installer on Windows whose ANSI code page is not 936: English (1252)
+# and Japanese (932). The texts it shows, the files it writes (a Chinese name
+# among them), the icons, the keys; a profile whose folder name the code page
+# lacks; the maker's installer, the same whatever the code page.
+set(FB2K_E2E_LOCALE_TESTS
+  EachScheme.ReplacesTheConfigurationAndEndsThePlayer/BriskoPerUserClick
+  EachScheme.ReplacesTheConfigurationAndEndsThePlayer/BriskoPortableAltN
+  RefusalOfEachScheme.WithoutAPlayerTheRefusalIsShownAndNoWindowEver/brisko
+  SecondInstaller.ShowsItsOwnNameAndEnds/BriskoTwice
+  SecondInstaller.ShowsItsOwnNameAndEnds/OstaluBesideBrisko
+  WindowOfEachScheme.ShowsCentredWithTheSchemeAndItsDescriptionFocused/brisko
+  WindowTest.TabMovesThroughTheControlsAndWraps
+  WindowEnding.EndsWithExitCodeZero
+  ForeignProfile.InstallsIntoAProfileNamedOutsideTheCodePage
+  MakerTest.TheMakerWritesTheSameInstallerWhateverTheCodePage
+  MakerTest.AChineseFolderBecomesAnInstallerThatInstallsIt)
+set(FB2K_E2E_X86_64_EN_TESTS ${FB2K_E2E_LOCALE_TESTS})
+set(FB2K_E2E_X86_64_JA_TESTS ${FB2K_E2E_LOCALE_TESTS})
+# The shipped 32-bit installers in a 32-bit prefix on an English system.
+set(FB2K_E2E_I686_EN_TESTS
+  EachScheme.ReplacesTheConfigurationAndEndsThePlayer/BriskoPortableAltN
+  WindowOfEachScheme.ShowsCentredWithTheSchemeAndItsDescriptionFocused/brisko)
+# The shipped 32-bit installers beside a 64-bit player on an English system.
+set(FB2K_E2E_WOW64_EN_TESTS
+  EachScheme.ReplacesTheConfigurationAndEndsThePlayer/BriskoPerUserClick
+  RefusalOfEachScheme.WithoutAPlayerTheRefusalIsShownAndNoWindowEver/brisko
+  ForeignProfile.InstallsIntoAProfileNamedOutsideTheCodePage)
 # Tests that cannot pass yet, each with the reason; ctest lists them as
 # disabled ("did not run"). None today.
 set(FB2K_E2E_NOT_YET)
@@ -61,7 +95,7 @@ function(fb2k_add_e2e_test target test filter)
   # the i686 target has its own: one test at a time on each.
   set(lock desktop)
   set(timeout 600)
-  if(target STREQUAL "i686")
+  if(target MATCHES "^i686")
     set(lock desktop-i686)
     set(timeout 1800)
   endif()
@@ -93,8 +127,9 @@ foreach(source IN LISTS e2e_sources)
   endforeach()
 endforeach()
 
-foreach(target i686 wow64)
+foreach(target i686 wow64 x86_64-en x86_64-ja wow64-en i686-en)
   string(TOUPPER ${target} upper)
+  string(MAKE_C_IDENTIFIER ${upper} upper)
   foreach(entry IN LISTS FB2K_E2E_${upper}_TESTS)
     string(REGEX MATCH "^[^/]+" test "${entry}")
     if(NOT test IN_LIST e2e_found)

@@ -47,6 +47,8 @@ int EmulatedFactor() { return GetPaths().target == "x86_64" ? 1 : 4; }
 int StartTimeoutMs() { return 30000 * EmulatedFactor(); }
 int ExitTimeoutMs() { return 20000 * EmulatedFactor(); }
 
+std::string OkButtonText() { return GetPaths().codePage == 936 ? "确定" : "OK"; }
+
 std::string PerUserFolder() { return GetPaths().appData + "/foobar2000"; }
 
 InstallerRun::InstallerRun(const std::string& folder) : process_(InstallerPath(folder)) {}

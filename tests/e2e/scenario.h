@@ -53,6 +53,11 @@ class Player {
   std::unique_ptr<WineProcess> process_;
 };
 
+// The label of a message box's OK button: the system's own, in its language
+// (Wine's English one outside the Chinese locale, as on English and
+// Japanese Windows).
+std::string OkButtonText();
+
 // The per-user folder foobar2000 (AppData\Roaming\foobar2000), Unix path.
 std::string PerUserFolder();
 

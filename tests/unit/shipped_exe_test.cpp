@@ -289,49 +289,70 @@ const KnownImport kKnownImports[] = {
     {"advapi32.dll", "GetTokenInformation", kWindows2000},
     {"advapi32.dll", "OpenProcessToken", kWindows2000},
     {"gdi32.dll", "CreateFontIndirectA", kWindows2000},
+    {"gdi32.dll", "CreateFontIndirectW", kWindows2000},
     {"gdi32.dll", "DeleteObject", kWindows2000},
     {"gdi32.dll", "GetDeviceCaps", kWindows2000},
     {"gdi32.dll", "GetStockObject", kWindows2000},
     {"gdi32.dll", "SetBkColor", kWindows2000},
     {"gdi32.dll", "SetTextColor", kWindows2000},
+    {"kernel32.dll", "__C_specific_handler", kWindowsXP64},  // 64-bit only
     {"kernel32.dll", "CloseHandle", kWindows2000},
     {"kernel32.dll", "CompareStringA", kWindows2000},
+    {"kernel32.dll", "CompareStringW", kWindows2000},
     {"kernel32.dll", "CopyFileA", kWindowsXP},
+    {"kernel32.dll", "CopyFileW", kWindowsXP},
     {"kernel32.dll", "CreateDirectoryA", kWindowsXP},
+    {"kernel32.dll", "CreateDirectoryW", kWindowsXP},
     {"kernel32.dll", "CreateEventA", kWindowsXP},
+    {"kernel32.dll", "CreateEventW", kWindowsXP},
     {"kernel32.dll", "CreateFileA", kWindowsXP},
+    {"kernel32.dll", "CreateFileW", kWindowsXP},
     {"kernel32.dll", "CreateToolhelp32Snapshot", kWindowsXP},
     {"kernel32.dll", "DeleteCriticalSection", kWindowsXP},
     {"kernel32.dll", "DeleteFileA", kWindowsXP},
+    {"kernel32.dll", "DeleteFileW", kWindowsXP},
     {"kernel32.dll", "DosDateTimeToFileTime", kWindows2000},
-    {"kernel32.dll", "EnumResourceNamesA", kWindows2000},
     {"kernel32.dll", "EnterCriticalSection", kWindowsXP},
+    {"kernel32.dll", "EnumResourceNamesA", kWindows2000},
+    {"kernel32.dll", "EnumResourceNamesW", kWindows2000},
     {"kernel32.dll", "ExitProcess", kWindowsXP},
     {"kernel32.dll", "FindClose", kWindowsXP},
     {"kernel32.dll", "FindFirstFileA", kWindowsXP},
+    {"kernel32.dll", "FindFirstFileW", kWindowsXP},
     {"kernel32.dll", "FindNextFileA", kWindowsXP},
+    {"kernel32.dll", "FindNextFileW", kWindowsXP},
     {"kernel32.dll", "FindResourceA", kWindows2000},
+    {"kernel32.dll", "FindResourceW", kWindows2000},
     {"kernel32.dll", "FlushFileBuffers", kWindowsXP},
     {"kernel32.dll", "FreeEnvironmentStringsA", kWindowsXP},
+    {"kernel32.dll", "FreeEnvironmentStringsW", kWindowsXP},
     {"kernel32.dll", "FreeLibrary", kWindowsXP},
     {"kernel32.dll", "GetCommandLineA", kWindowsXP},
+    {"kernel32.dll", "GetCommandLineW", kWindowsXP},
     {"kernel32.dll", "GetCurrentProcess", kWindowsXP},
     {"kernel32.dll", "GetCurrentProcessId", kWindowsXP},
     {"kernel32.dll", "GetEnvironmentStrings", kWindowsXP},
+    {"kernel32.dll", "GetEnvironmentStringsW", kWindowsXP},
     {"kernel32.dll", "GetExitCodeProcess", kWindowsXP},
     {"kernel32.dll", "GetFileAttributesA", kWindowsXP},
+    {"kernel32.dll", "GetFileAttributesW", kWindowsXP},
     {"kernel32.dll", "GetFileInformationByHandle", kWindowsXP},
     {"kernel32.dll", "GetFileSizeEx", kWindowsXP},
     {"kernel32.dll", "GetFileType", kWindowsXP},
     {"kernel32.dll", "GetLastError", kWindowsXP},
     {"kernel32.dll", "GetLocalTime", kWindows2000},
     {"kernel32.dll", "GetModuleFileNameA", kWindowsXP},
+    {"kernel32.dll", "GetModuleFileNameW", kWindowsXP},
     {"kernel32.dll", "GetModuleHandleA", kWindowsXP},
+    {"kernel32.dll", "GetModuleHandleW", kWindowsXP},
     {"kernel32.dll", "GetProcAddress", kWindowsXP},
     {"kernel32.dll", "GetProcessHeap", kWindowsXP},
+    {"kernel32.dll", "GetShortPathNameW", kWindowsXP},
     {"kernel32.dll", "GetStartupInfoA", kWindowsXP},
     {"kernel32.dll", "GetSystemDirectoryA", kWindows2000},
+    {"kernel32.dll", "GetSystemDirectoryW", kWindows2000},
     {"kernel32.dll", "GetTempPathA", kWindowsXP},
+    {"kernel32.dll", "GetTempPathW", kWindowsXP},
     {"kernel32.dll", "GetTickCount", kWindows2000},
     {"kernel32.dll", "HeapAlloc", kWindowsXP},
     {"kernel32.dll", "HeapFree", kWindowsXP},
@@ -340,22 +361,32 @@ const KnownImport kKnownImports[] = {
     {"kernel32.dll", "LeaveCriticalSection", kWindowsXP},
     {"kernel32.dll", "LoadLibraryA", kWindowsXP},
     {"kernel32.dll", "LoadLibraryExA", kWindowsXP},
+    {"kernel32.dll", "LoadLibraryExW", kWindowsXP},
     {"kernel32.dll", "LoadResource", kWindows2000},
     {"kernel32.dll", "LocalFree", kWindowsXP},
     {"kernel32.dll", "LockResource", kWindows2000},
     {"kernel32.dll", "Module32First", kWindowsXP},
+    {"kernel32.dll", "Module32FirstW", kWindowsXP},
     {"kernel32.dll", "MoveFileA", kWindowsXP},
+    {"kernel32.dll", "MoveFileW", kWindowsXP},
     {"kernel32.dll", "MulDiv", kWindows2000},
+    {"kernel32.dll", "MultiByteToWideChar", kWindows2000},
     {"kernel32.dll", "OpenEventA", kWindowsXP},
+    {"kernel32.dll", "OpenEventW", kWindowsXP},
     {"kernel32.dll", "OpenProcess", kWindowsXP},
     {"kernel32.dll", "Process32First", kWindowsXP},
+    {"kernel32.dll", "Process32FirstW", kWindowsXP},
     {"kernel32.dll", "Process32Next", kWindowsXP},
+    {"kernel32.dll", "Process32NextW", kWindowsXP},
     {"kernel32.dll", "ProcessIdToSessionId", kWindowsXP},
     {"kernel32.dll", "ReadFile", kWindowsXP},
     {"kernel32.dll", "RemoveDirectoryA", kWindowsXP},
+    {"kernel32.dll", "RemoveDirectoryW", kWindowsXP},
     {"kernel32.dll", "SetCurrentDirectoryA", kWindowsXP},
+    {"kernel32.dll", "SetCurrentDirectoryW", kWindowsXP},
     {"kernel32.dll", "SetEvent", kWindowsXP},
     {"kernel32.dll", "SetFileAttributesA", kWindowsXP},
+    {"kernel32.dll", "SetFileAttributesW", kWindowsXP},
     {"kernel32.dll", "SetFilePointerEx", kWindowsXP},
     {"kernel32.dll", "SetFileTime", kWindowsXP},
     {"kernel32.dll", "SetLastError", kWindowsXP},
@@ -368,49 +399,69 @@ const KnownImport kKnownImports[] = {
     {"kernel32.dll", "VirtualQuery", kWindowsXP},
     {"kernel32.dll", "WaitForMultipleObjects", kWindowsXP},
     {"kernel32.dll", "WaitForSingleObject", kWindowsXP},
+    {"kernel32.dll", "WideCharToMultiByte", kWindows2000},
     {"kernel32.dll", "WriteFile", kWindowsXP},
-    {"kernel32.dll", "__C_specific_handler", kWindowsXP64},  // 64-bit only
     {"shell32.dll", "ShellExecuteExA", kWindowsXP},
+    {"shell32.dll", "ShellExecuteExW", kWindowsXP},
     {"shell32.dll", "SHGetSpecialFolderPathA", kWindows2000},
+    {"shell32.dll", "SHGetSpecialFolderPathW", kWindows2000},
     {"shlwapi.dll", "PathIsDirectoryA", kWindows2000},
+    {"shlwapi.dll", "PathIsDirectoryW", kWindows2000},
     {"user32.dll", "CreateWindowExA", kWindows2000},
+    {"user32.dll", "CreateWindowExW", kWindows2000},
     {"user32.dll", "DefWindowProcA", kWindows2000},
+    {"user32.dll", "DefWindowProcW", kWindows2000},
     {"user32.dll", "DestroyWindow", kWindows2000},
     {"user32.dll", "DispatchMessageA", kWindows2000},
+    {"user32.dll", "DispatchMessageW", kWindows2000},
     {"user32.dll", "EnableWindow", kWindows2000},
     {"user32.dll", "EnumWindows", kWindows2000},
     {"user32.dll", "FindWindowA", kWindows2000},
     {"user32.dll", "FindWindowExA", kWindows2000},
+    {"user32.dll", "FindWindowExW", kWindows2000},
+    {"user32.dll", "FindWindowW", kWindows2000},
     {"user32.dll", "GetClassNameA", kWindows2000},
+    {"user32.dll", "GetClassNameW", kWindows2000},
     {"user32.dll", "GetDC", kWindows2000},
     {"user32.dll", "GetDlgCtrlID", kWindows2000},
     {"user32.dll", "GetFocus", kWindows2000},
     {"user32.dll", "GetKeyState", kWindows2000},
     {"user32.dll", "GetMessageA", kWindows2000},
+    {"user32.dll", "GetMessageW", kWindows2000},
     {"user32.dll", "GetSystemMetrics", kWindows2000},
     {"user32.dll", "GetWindow", kWindows2000},
     {"user32.dll", "GetWindowTextA", kWindows2000},
     {"user32.dll", "GetWindowTextLengthA", kWindows2000},
+    {"user32.dll", "GetWindowTextLengthW", kWindows2000},
+    {"user32.dll", "GetWindowTextW", kWindows2000},
     {"user32.dll", "GetWindowThreadProcessId", kWindows2000},
     {"user32.dll", "IsChild", kWindows2000},
     {"user32.dll", "IsWindow", kWindows2000},
     {"user32.dll", "IsWindowEnabled", kWindows2000},
     {"user32.dll", "IsWindowVisible", kWindows2000},
     {"user32.dll", "LoadCursorA", kWindows2000},
+    {"user32.dll", "LoadCursorW", kWindows2000},
     {"user32.dll", "LoadIconA", kWindows2000},
+    {"user32.dll", "LoadIconW", kWindows2000},
     {"user32.dll", "LoadImageA", kWindows2000},
+    {"user32.dll", "LoadImageW", kWindows2000},
     {"user32.dll", "MessageBoxA", kWindows2000},
+    {"user32.dll", "MessageBoxW", kWindows2000},
     {"user32.dll", "MsgWaitForMultipleObjects", kWindows2000},
     {"user32.dll", "PeekMessageA", kWindows2000},
-    {"user32.dll", "PostMessageA", kWindows2000},
+    {"user32.dll", "PeekMessageW", kWindows2000},
+    {"user32.dll", "PostMessageW", kWindows2000},
     {"user32.dll", "PostQuitMessage", kWindows2000},
     {"user32.dll", "RegisterClassExA", kWindows2000},
+    {"user32.dll", "RegisterClassExW", kWindows2000},
     {"user32.dll", "ReleaseDC", kWindows2000},
     {"user32.dll", "SendMessageA", kWindows2000},
+    {"user32.dll", "SendMessageW", kWindows2000},
     {"user32.dll", "SetFocus", kWindows2000},
     {"user32.dll", "SetForegroundWindow", kWindows2000},
     {"user32.dll", "SetWindowPos", kWindows2000},
     {"user32.dll", "SetWindowTextA", kWindows2000},
+    {"user32.dll", "SetWindowTextW", kWindows2000},
     {"user32.dll", "ShowWindow", kWindows2000},
     {"user32.dll", "TranslateMessage", kWindows2000},
     {"user32.dll", "wsprintfA", kWindows2000},
@@ -617,8 +668,30 @@ TEST_P(ShippedInstaller, PayloadIsThePackedArchive) {
   EXPECT_TRUE(memcmp(payload.data(), archive.data(), archive.size()) == 0);
 }
 
-// Every DLL is one of Windows itself, and no text function is a wide form.
-void ExpectOnlyWindowsDllsAndAnsiForms(const PeImage& image) {
+// Every DLL is one of Windows itself, and texts reach Windows through the
+// wide forms.
+// A text function's two forms: the ANSI one (a capital A after a lower-case
+// letter or digit: MessageBoxA, not GetProcessHeap) reads its texts in the
+// system's code page, the wide one (MessageBoxW) in UTF-16. "" when the
+// name is neither.
+std::string TextFunctionBase(const std::string& f, char form) {
+  size_t n = f.size();
+  bool marked = n >= 2 && f[n - 1] == form &&
+                (islower(static_cast<unsigned char>(f[n - 2])) || isdigit(static_cast<unsigned char>(f[n - 2])));
+  return marked ? f.substr(0, n - 1) : std::string();
+}
+
+// The ANSI forms that stay, each because every text it is given is ASCII
+// whatever the system: names of Windows' own DLLs, resources and security
+// descriptors, number formatting, and the C runtime's start. Any other text
+// function goes through its wide form, converted from code page 936, so that
+// what it shows or names is the same on every Windows.
+const char* const kAsciiAnsiForms[] = {
+    "ConvertSidToStringSidA", "ConvertStringSecurityDescriptorToSecurityDescriptorA",
+    "CryptAcquireContextA",   "EnumResourceNamesA", "FindResourceA", "GetStartupInfoA",
+    "LoadLibraryA",           "wsprintfA"};
+
+void ExpectOnlyWindowsDllsAndWideTextForms(const PeImage& image, bool anyAsciiForm) {
   auto dlls = image.Imports();
   ASSERT_FALSE(dlls.empty());
   for (const ImportedDll& dll : dlls) {
@@ -627,17 +700,31 @@ void ExpectOnlyWindowsDllsAndAnsiForms(const PeImage& image) {
     EXPECT_TRUE(system) << dll.name << " is not a DLL of Windows itself";
     if (_stricmp(dll.name.c_str(), "msvcrt.dll") == 0) continue;
     for (const std::string& f : dll.functions) {
-      // A text function's wide form: a name whose last letter is a capital W
-      // after a lower-case letter (CreateWindowExW, not ShowWindow).
-      size_t n = f.size();
-      bool wide = n >= 2 && f[n - 1] == 'W' && (islower(static_cast<unsigned char>(f[n - 2])) ||
-                                                 isdigit(static_cast<unsigned char>(f[n - 2])));
-      EXPECT_FALSE(wide) << dll.name << "!" << f;
+      std::string base = TextFunctionBase(f, 'A');
+      if (base.empty()) continue;
+      // Never both forms of one function: the A one would read the same
+      // bytes in another code page.
+      for (const std::string& g : dll.functions) EXPECT_NE(g, base + "W") << dll.name << "!" << f;
+      if (anyAsciiForm) continue;
+      bool ascii = false;
+      for (const char* allowed : kAsciiAnsiForms) ascii = ascii || f == allowed;
+      EXPECT_TRUE(ascii) << dll.name << "!" << f << ": use the wide form with texts converted from code page 936";
     }
   }
 }
 
-TEST_P(ShippedInstaller, ImportsOnlyWindowsDllsAndAnsiForms) { ExpectOnlyWindowsDllsAndAnsiForms(image_); }
+TEST_P(ShippedInstaller, ImportsOnlyWindowsDllsAndWideTextForms) {
+  ExpectOnlyWindowsDllsAndWideTextForms(image_, false);
+  // What the user sees and every name of a file or folder.
+  auto dlls = image_.Imports();
+  for (const char* wide : {"MessageBoxW", "CreateWindowExW", "SetWindowTextW", "CreateFileW", "FindFirstFileW",
+                           "GetTempPathW", "SHGetSpecialFolderPathW", "GetModuleFileNameW", "Process32FirstW"}) {
+    bool imported = false;
+    for (const ImportedDll& dll : dlls)
+      for (const std::string& f : dll.functions) imported = imported || f == wide;
+    EXPECT_TRUE(imported) << wide;
+  }
+}
 
 // Windows' known DLLs (the KnownDLLs list of Windows 7 and later): always
 // loaded from the system folder, whatever lies beside the program. The
@@ -660,10 +747,11 @@ TEST_P(ShippedInstaller, ImportsOnlyKnownDlls) {
   }
 }
 
-// scheme-maker.exe, both word sizes: a GUI program of Windows' own DLLs and
-// ANSI forms, without the C++ exception runtime, whose threads library
-// imports GetTickCount64, which Windows XP lacks.
-TEST(ShippedMaker, ImportsOnlyWindowsDllsAndAnsiFormsAndNoThreadsLibrary) {
+// scheme-maker.exe, both word sizes: a GUI program of Windows' own DLLs,
+// never with both forms of a text function, without the C++ exception
+// runtime, whose threads library imports GetTickCount64, which Windows XP
+// lacks.
+TEST(ShippedMaker, ImportsOnlyWindowsDllsAndNoTextFunctionInBothFormsAndNoThreadsLibrary) {
   for (const Build& build : kBuilds) {
     std::string path = std::string(build.is64 ? FB2K_DIST_DIR : FB2K_DIST32_DIR) + "\\scheme-maker.exe";
     SCOPED_TRACE(path);
@@ -671,7 +759,9 @@ TEST(ShippedMaker, ImportsOnlyWindowsDllsAndAnsiFormsAndNoThreadsLibrary) {
     ASSERT_TRUE(image.Load(path));
     EXPECT_EQ(image.machine, build.machine);
     EXPECT_EQ(image.subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
-    ExpectOnlyWindowsDllsAndAnsiForms(image);
+    // Its paths and names go through the wide forms; resource names and
+    // Windows' own error messages stay with the ANSI ones.
+    ExpectOnlyWindowsDllsAndWideTextForms(image, true);
     for (const ImportedDll& dll : image.Imports()) {
       for (const std::string& f : dll.functions) EXPECT_NE(f, "GetTickCount64") << dll.name;
     }
