@@ -100,7 +100,7 @@ Record ParseRecord(const std::string& line) {
 }  // namespace
 
 int SelectTarget(const std::string& requested) {
-  // x86_64-en, x86_64-ja, wow64-en, i686-en: as without the suffix, every Wine process
+  // x86_64-en, x86_64-ja, wow64-en, i686-en, i686-ja: as without the suffix, every Wine process
   // started with the Unix locale that makes Wine's ANSI code page 1252 or
   // 932 (docs/wine-code-pages.md).
   std::string target = requested;
@@ -110,7 +110,7 @@ int SelectTarget(const std::string& requested) {
     std::string language = requested.substr(dash + 1);
     const char* locale = language == "en" ? "en_US.UTF-8" : language == "ja" ? "ja_JP.UTF-8" : nullptr;
     if ((target != "x86_64" && target != "wow64" && target != "i686") || !locale) {
-      fprintf(stderr, "e2e: unknown target %s (x86_64-en, x86_64-ja, wow64-en, i686-en)\n",
+      fprintf(stderr, "e2e: unknown target %s (x86_64-en, x86_64-ja, wow64-en, i686-en, i686-ja)\n",
               requested.c_str());
       return 2;
     }

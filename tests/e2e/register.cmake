@@ -10,7 +10,7 @@
 #   e2e.x86_64-en.<Suite>.<Test>, e2e.x86_64-ja.<Suite>.<Test>
 #                              the 64-bit twins with Wine's ANSI code page
 #                              1252 or 932, the tests listed below
-#   e2e.wow64-en.<Suite>.<Test>, e2e.i686-en.<Suite>.<Test>
+#   e2e.wow64-en.<Suite>.<Test>, e2e.i686-en.<Suite>.<Test>, e2e.i686-ja.<Suite>.<Test>
 #                              the shipped 32-bit installers beside a 64-bit
 #                              player, or in the 32-bit prefix, with code page
 #                              1252, the tests listed below
@@ -72,15 +72,19 @@ set(FB2K_E2E_LOCALE_TESTS
   MakerTest.AChineseFolderBecomesAnInstallerThatInstallsIt)
 set(FB2K_E2E_X86_64_EN_TESTS ${FB2K_E2E_LOCALE_TESTS})
 set(FB2K_E2E_X86_64_JA_TESTS ${FB2K_E2E_LOCALE_TESTS})
-# The shipped 32-bit installers in a 32-bit prefix on an English system.
+# The shipped 32-bit installers in a 32-bit prefix on an English and on a
+# Japanese system.
 set(FB2K_E2E_I686_EN_TESTS
   EachScheme.ReplacesTheConfigurationAndEndsThePlayer/BriskoPortableAltN
   WindowOfEachScheme.ShowsCentredWithTheSchemeAndItsDescriptionFocused/brisko)
+set(FB2K_E2E_I686_JA_TESTS ${FB2K_E2E_I686_EN_TESTS})
 # The shipped 32-bit installers beside a 64-bit player on an English system.
 set(FB2K_E2E_WOW64_EN_TESTS
   EachScheme.ReplacesTheConfigurationAndEndsThePlayer/BriskoPerUserClick
   RefusalOfEachScheme.WithoutAPlayerTheRefusalIsShownAndNoWindowEver/brisko
   ForeignProfile.InstallsIntoAProfileNamedOutsideTheCodePage)
+# Tests that run alone (see fb2k_add_e2e_test).
+set(FB2K_E2E_ALONE InstallTest.WhileAPlayerIsAskedTheWindowAnswersAndTakesNoCommand)
 # Tests that cannot pass yet, each with the reason; ctest lists them as
 # disabled ("did not run"). None today.
 set(FB2K_E2E_NOT_YET)
@@ -98,6 +102,12 @@ function(fb2k_add_e2e_test target test filter)
   if(target MATCHES "^i686")
     set(lock desktop-i686)
     set(timeout 1800)
+  endif()
+  # Tests whose inputs must reach the installer within one of its bounded
+  # waits run with no other test beside them: an emulated 32-bit run next to
+  # them once starved the installer until the wait was over.
+  if(test IN_LIST FB2K_E2E_ALONE)
+    set(lock "desktop;desktop-i686")
   endif()
   # 77: the target's session was not started (the driver says why).
   set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${lock} TIMEOUT ${timeout}
@@ -127,7 +137,7 @@ foreach(source IN LISTS e2e_sources)
   endforeach()
 endforeach()
 
-foreach(target i686 wow64 x86_64-en x86_64-ja wow64-en i686-en)
+foreach(target i686 wow64 x86_64-en x86_64-ja wow64-en i686-en i686-ja)
   string(TOUPPER ${target} upper)
   string(MAKE_C_IDENTIFIER ${upper} upper)
   foreach(entry IN LISTS FB2K_E2E_${upper}_TESTS)
