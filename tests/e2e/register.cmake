@@ -110,7 +110,7 @@ function(fb2k_add_e2e_test target test filter)
     set(lock "desktop;desktop-i686")
   endif()
   # 77: the target's session was not started (the driver says why).
-  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${lock} TIMEOUT ${timeout}
+  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${lock}" TIMEOUT ${timeout}
                        SKIP_RETURN_CODE 77 LABELS "e2e;${target}")
   if(NOT target STREQUAL "x86_64")
     # The emulated runs are the longest: ctest starts them first.
