@@ -109,9 +109,11 @@ function(fb2k_add_e2e_test target test filter)
   if(test IN_LIST FB2K_E2E_ALONE)
     set(lock "desktop;desktop-i686")
   endif()
-  # 77: the target's session was not started (the driver says why).
+  # 77: the target's session was not started (the driver says why). A test
+  # that GTEST_SKIPs is reported as skipped, not as passed.
   set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${lock}" TIMEOUT ${timeout}
-                       SKIP_RETURN_CODE 77 LABELS "e2e;${target}")
+                       SKIP_RETURN_CODE 77 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
+                       LABELS "e2e;${target}")
   if(NOT target STREQUAL "x86_64")
     # The emulated runs are the longest: ctest starts them first.
     set_tests_properties(${name} PROPERTIES COST 1000)
