@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "host/memory.h"
-#include "host/wide_text.h"
 
 namespace {
 
@@ -277,37 +276,6 @@ Text BlankText(int count) {
 
 Bytes BlankBytes(int count) {
   return count <= 0 ? Bytes() : Bytes(nullptr, static_cast<uint32_t>(count));
-}
-
-Text GetEnvironmentText(TextRef name) {
-  size_t nameLength = Length(name.p);
-  if (nameLength == 0) return Text();
-  // Read in UTF-16 and given in code page 936, whatever the system's ANSI
-  // code page (Wine's GetEnvironmentVariableA also counts UTF-16 units
-  // instead of bytes and cuts values with double-byte characters short).
-  wchar_t* block = GetEnvironmentStringsW();
-  if (!block) return Text();
-  WideText wideName(name);
-  int wideNameLength = 0;
-  while (wideName.Str()[wideNameLength]) ++wideNameLength;
-  Text value;
-  for (const wchar_t* entry = block; *entry;) {
-    const wchar_t* end = entry;
-    while (*end) ++end;
-    // Entries such as "=C:=C:\dir" are the shell's own and have no name.
-    const wchar_t* equals = entry + 1;
-    while (*equals && *equals != L'=') ++equals;
-    if (*equals && entry[0] != L'=' &&
-        CompareStringW(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, entry,
-                       static_cast<int>(equals - entry), wideName.Str(),
-                       wideNameLength) == CSTR_EQUAL) {
-      value = TextFromWide(equals + 1, static_cast<int>(end - equals - 1));
-      break;
-    }
-    entry = end + 1;
-  }
-  FreeEnvironmentStringsW(block);
-  return value;
 }
 
 int BitAnd(int a, int b) { return a & b; }
