@@ -111,12 +111,6 @@ Text ConfigurationBackup::Restore() {
   return unrestored;
 }
 
-void ConfigurationBackup::Discard() {
-  RetryBudget budget(kRetryBudgetMs);
-  for (int i = 0; i < count_; ++i) RemoveWhole(budget, kept_[i].aside);
-  count_ = 0;
-}
-
 Text ConfigurationBackup::Keep(TextRef scheme, const SYSTEMTIME& time) {
   Text where;
   for (int i = 0; i < count_; ++i) {

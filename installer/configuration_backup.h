@@ -29,9 +29,6 @@ class ConfigurationBackup {
   // aside; the result names those aside folders, one per line (CR LF), and
   // is empty when everything is back.
   Text Restore();
-  // Removes the originals that were set aside. One that cannot be removed
-  // stays: the installation did succeed, and its name is never reused.
-  void Discard();
   // Keeps each original whole beside its folder under a dated name for the
   // scheme and the local time. The result names the folders that now hold
   // the originals, one per line (CR LF); empty when there were none.
