@@ -43,13 +43,13 @@ std::vector<std::string> WineCommand(const std::string& exe, const std::vector<s
   return argv;
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd) {
+pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd, int stderrFd = -1) {
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(stdoutFd >= 0 ? stdoutFd : null, 1);
-    dup2(null, 2);
+    dup2(stderrFd >= 0 ? stderrFd : null, 2);
     std::vector<char*> raw;
     for (const std::string& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
     raw.push_back(nullptr);
@@ -174,20 +174,42 @@ const Paths& GetPaths() {
   return paths;
 }
 
-WineProcess::WineProcess(const std::string& exe, const std::vector<std::string>& args)
-    : pid_(Spawn(WineCommand(exe, args), -1)) {}
+// Standard error goes to a file of its own, not to the test's: a Wine
+// program may start the prefix's desktop process, which would then hold the
+// test's output open for good.
+WineProcess::WineProcess(const std::string& exe, const std::vector<std::string>& args) {
+  char name[] = "/tmp/fb2k-wine-stderr.XXXXXX";
+  int fd = mkstemp(name);
+  if (fd >= 0) errorFile_ = name;
+  pid_ = Spawn(WineCommand(exe, args), -1, fd);
+  if (fd >= 0) close(fd);
+}
 
-WineProcess::~WineProcess() { Kill(); }
+WineProcess::~WineProcess() {
+  Kill();
+  if (!errorFile_.empty()) unlink(errorFile_.c_str());
+}
 
 bool WineProcess::Running() {
   if (status_ || pid_ <= 0) return false;
   int raw = 0;
   pid_t done = waitpid(pid_, &raw, WNOHANG);
   if (done == pid_) {
+    rawStatus_ = raw;
     status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     return false;
   }
   return true;
+}
+
+std::string WineProcess::Ending() {
+  std::string how = "running";
+  if (!Running() && status_) {
+    how = WIFSIGNALED(rawStatus_) ? "signal " + std::to_string(WTERMSIG(rawStatus_))
+                                  : "status " + std::to_string(*status_);
+  }
+  std::string said = errorFile_.empty() ? "" : ReadFile(errorFile_);
+  return how + (said.empty() ? ", nothing on stderr" : ", stderr:\n" + said);
 }
 
 std::optional<int> WineProcess::WaitExit(int timeoutMs) {

@@ -57,10 +57,16 @@ class WineProcess {
   bool Running();
   void Kill();
   pid_t Pid() const { return pid_; }
+  // How the program ended ("status N" or "signal N"), or "running"; and
+  // what Wine wrote on its standard error: the only trace of a program that
+  // ends before it shows anything.
+  std::string Ending();
 
  private:
   pid_t pid_ = -1;
   std::optional<int> status_;
+  int rawStatus_ = 0;
+  std::string errorFile_;
 };
 
 // Runs a command to its end; returns its exit status and standard output.

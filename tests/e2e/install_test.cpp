@@ -87,7 +87,10 @@ class InstallTest : public testing::Test {
     run_ = PathExists(GetPaths().root + "/variants/" + folder)
                ? std::make_unique<InstallerRun>(folder)
                : InstallerRun::OfTestScheme(folder);
-    EXPECT_TRUE(run_->WaitForWindow());
+    if (!run_->WaitForWindow()) {
+      ADD_FAILURE() << "the installer showed no window";
+      return {};
+    }
     auto press = [&] {
       run_->Activate();
       switch (trigger) {

@@ -145,7 +145,10 @@ bool InstallerRun::WaitForWindow() {
         return true;
       },
       StartTimeoutMs(), 150);
-  return shown && !window_.empty();
+  if (shown && !window_.empty()) return true;
+  std::fprintf(stderr, "the installer's window did not show; the installer: %s\n",
+               process_.Ending().c_str());
+  return false;
 }
 
 Record InstallerRun::Focus() {
