@@ -48,8 +48,9 @@ namespace {
 // box's message loop; the question then fails at once (seen as a box read
 // with no icon). An emulated 32-bit program may also take more than a
 // second or two to answer on a loaded machine.
-constexpr UINT kAskFlags = SMTO_NORMAL;
-constexpr UINT kAskTimeoutMs = 10000;
+bool Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR* answer) {
+  return SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, 10000, answer) != 0;
+}
 
 std::string Utf8(const std::wstring& text) {
   if (text.empty()) return std::string();
@@ -85,13 +86,10 @@ std::string Escape(const std::string& s) {
 // WM_GETTEXT across processes without hanging on a busy window.
 std::wstring TextOf(HWND window) {
   DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, kAskFlags, kAskTimeoutMs, &length)) {
-    return std::wstring();
-  }
+  if (!Ask(window, WM_GETTEXTLENGTH, 0, 0, &length)) return std::wstring();
   std::vector<wchar_t> buffer(length + 2, L'\0');
   DWORD_PTR got = 0;
-  SendMessageTimeoutW(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
-                      kAskFlags, kAskTimeoutMs, &got);
+  Ask(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()), &got);
   return std::wstring(buffer.data());
 }
 
@@ -207,14 +205,15 @@ std::string StandardIconOf(HWND iconControl) {
                                         {"error", IDI_ERROR},
                                         {"question", IDI_QUESTION}};
   DWORD_PTR shown = 0;
-  bool answered =
-      SendMessageTimeoutW(iconControl, STM_GETICON, 0, 0, kAskFlags, kAskTimeoutMs, &shown) != 0;
+  bool answered = Ask(iconControl, STM_GETICON, 0, 0, &shown);
   if (!IsWindowVisible(iconControl)) return "none";
   // A control that did not answer still shows what it holds: its pixels
   // decide below. Only an answer of no icon means none.
-  if (answered && !shown) return "none";
-  for (const StandardIcon& icon : kIcons) {
-    if (answered && reinterpret_cast<HICON>(shown) == LoadIconA(nullptr, icon.id)) return icon.name;
+  if (answered) {
+    if (!shown) return "none";
+    for (const StandardIcon& icon : kIcons) {
+      if (reinterpret_cast<HICON>(shown) == LoadIconA(nullptr, icon.id)) return icon.name;
+    }
   }
   // A box that has just appeared may not be painted, placed or mapped yet
   // (on a loaded machine the full suite once saw no match for 3 s): place and
@@ -345,11 +344,10 @@ int Focus(HWND window) {
 int Edit(HWND edit) {
   DWORD_PTR start = 0, end = 0, first = 0, lines = 0;
   DWORD from = 0, to = 0;
-  SendMessageTimeoutW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from),
-                      reinterpret_cast<LPARAM>(&to), kAskFlags, kAskTimeoutMs, &start);
-  SendMessageTimeoutW(edit, EM_GETFIRSTVISIBLELINE, 0, 0, kAskFlags, kAskTimeoutMs, &first);
-  SendMessageTimeoutW(edit, EM_GETLINECOUNT, 0, 0, kAskFlags, kAskTimeoutMs, &lines);
-  SendMessageTimeoutW(edit, EM_GETLIMITTEXT, 0, 0, kAskFlags, kAskTimeoutMs, &end);
+  Ask(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to), &start);
+  Ask(edit, EM_GETFIRSTVISIBLELINE, 0, 0, &first);
+  Ask(edit, EM_GETLINECOUNT, 0, 0, &lines);
+  Ask(edit, EM_GETLIMITTEXT, 0, 0, &end);
   std::string line;
   Field(line, "selstart", from);
   Field(line, "selend", to);
@@ -358,10 +356,8 @@ int Edit(HWND edit) {
   Field(line, "limit", static_cast<long long>(end));
   // The distance between the first two lines: the font's line height.
   DWORD_PTR secondLine = 0, firstAt = 0, secondAt = 0;
-  if (lines > 1 &&
-      SendMessageTimeoutW(edit, EM_LINEINDEX, 1, 0, kAskFlags, kAskTimeoutMs, &secondLine) &&
-      SendMessageTimeoutW(edit, EM_POSFROMCHAR, 0, 0, kAskFlags, kAskTimeoutMs, &firstAt) &&
-      SendMessageTimeoutW(edit, EM_POSFROMCHAR, secondLine, 0, kAskFlags, kAskTimeoutMs, &secondAt)) {
+  if (lines > 1 && Ask(edit, EM_LINEINDEX, 1, 0, &secondLine) &&
+      Ask(edit, EM_POSFROMCHAR, 0, 0, &firstAt) && Ask(edit, EM_POSFROMCHAR, secondLine, 0, &secondAt)) {
     Field(line, "linestep", static_cast<short>(HIWORD(secondAt)) - static_cast<short>(HIWORD(firstAt)));
   }
   Field(line, "text", Escape(Utf8(TextOf(edit))));
@@ -478,8 +474,7 @@ int CloseBox(HWND window) {
   for (int y = rect.top + 2; y < rect.top + 60 && y < rect.bottom; y += 2) {
     for (int x = rect.right - 2; x > rect.right - 80 && x > rect.left; x -= 2) {
       DWORD_PTR hit = 0;
-      SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), kAskFlags, kAskTimeoutMs,
-                          &hit);
+      Ask(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), &hit);
       if (hit == HTCLOSE) {
         std::string line;
         Field(line, "x", x);
