@@ -4,8 +4,9 @@
 # suite on the 64-bit twins (wine64), and the end-to-end suite on the shipped
 # 32-bit installers (32-bit Wine under qemu-i386, docs/x32-chain.md) in a
 # 32-bit prefix and beside a 64-bit player. One ctest run counts them all;
-# the last lines are its summary, followed by the test programs that Wine
-# failed to start and that were started again (tests/wine-run.sh), if any;
+# the last lines are its summary, followed by the test programs and probes
+# that Wine failed to start and that were started again (tests/wine-run.sh,
+# ProbeText in tests/e2e/e2e_support.cpp), if any;
 # the exit code is ctest's.
 #   FB2K_X32=0 scripts/test.sh ...   leaves the 32-bit side out (its tests
 #                                    are then reported as not run)
@@ -62,7 +63,7 @@ ctest --test-dir "$build/x86_64" --output-on-failure -j "${FB2K_TEST_JOBS:-2}" "
 rc=$?
 set -e
 if [ -s "$restarts" ]; then
-  echo "Test programs that Wine failed to start, started again (tests/wine-run.sh):"
+  echo "Programs that Wine failed to start, started again (test programs, e2e probes):"
   sed 's/^/  /' "$restarts"
 fi
 exit $rc

@@ -19,8 +19,8 @@ class DesktopStateOnFailure : public testing::EmptyTestEventListener {
     if (!result.failed() || reported_) return;
     reported_ = true;
     std::string text = "desktop at the failure:\n";
-    text += e2e::ProbeText({"windows"});
-    text += e2e::ProbeText({"input"});
+    text += e2e::UncheckedProbeText({"windows"});
+    text += e2e::UncheckedProbeText({"input"});
     std::string out;
     for (const char* query : {"getwindowfocus", "getactivewindow"}) {
       e2e::RunCommand({"xdotool", query, "getwindowname"}, &out);

@@ -1,5 +1,7 @@
 #include "e2e_support.h"
 
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -228,10 +230,10 @@ void WineProcess::Kill() {
   }
 }
 
-int RunCommand(const std::vector<std::string>& argv, std::string* out) {
+int RunCommand(const std::vector<std::string>& argv, std::string* out, int stderrFd) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return -1;
-  pid_t pid = Spawn(argv, pipeFds[1]);
+  pid_t pid = Spawn(argv, pipeFds[1], stderrFd);
   close(pipeFds[1]);
   // Reads until the command has ended and its output is drained, not until
   // end of file: a Wine program that starts the prefix's desktop process
@@ -260,14 +262,80 @@ int RunCommand(const std::vector<std::string>& argv, std::string* out) {
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-std::string ProbeText(const std::vector<std::string>& args) {
+namespace {
+
+// Takes the probe's closing line "probe-end\tresult=N" off `out`; false
+// when there is none.
+bool TakeProbeEnd(std::string& out, int* result) {
+  size_t end = out.find_last_not_of("\r\n");
+  if (end == std::string::npos) return false;
+  size_t start = out.rfind('\n', end);
+  start = start == std::string::npos ? 0 : start + 1;
+  Record last = ParseRecord(out.substr(start, end + 1 - start));
+  if (out.compare(start, 10, "probe-end\t") != 0 || !last.count("result")) return false;
+  if (result) *result = std::atoi(last["result"].c_str());
+  out.erase(start);
+  return true;
+}
+
+// The test's record of a start that Wine did not carry into the probe, in
+// the list that scripts/test.sh prints after the summary.
+void NoteProbeRestart(const std::string& note) {
+  std::fprintf(stderr, "%s\n", note.c_str());
+  const std::string build = Env("FB2K_BUILD");
+  if (build.empty()) return;
+  char when[32];
+  time_t now = time(nullptr);
+  strftime(when, sizeof when, "%F %T", localtime(&now));
+  std::ofstream log(build + "/wine-run-restarts.log", std::ios::app);
+  log << when << " " << note << "\n";
+}
+
+}  // namespace
+
+std::string UncheckedProbeText(const std::vector<std::string>& args) {
   std::string out;
   RunCommand(WineCommand(GetPaths().helpers + "/probe.exe", args), &out);
   return out;
 }
 
-std::vector<Record> Probe(const std::vector<std::string>& args) {
-  std::string out = ProbeText(args);
+// A probe that wrote nothing at all never reached its main(): Wine failed
+// to start it, as it now and then fails to start a test program (see
+// tests/wine-run.sh); it is started again, up to three times in all. Any
+// other probe that did not reach its closing line fails the test, since its
+// answer is not whole: an empty answer would read as "no such window" or
+// "an empty folder".
+std::string ProbeText(const std::vector<std::string>& args, int* result) {
+  std::string command = "probe";
+  for (const std::string& arg : args) command += " " + arg;
+  for (int attempt = 1;; ++attempt) {
+    char name[] = "/tmp/fb2k-probe-stderr.XXXXXX";
+    int fd = mkstemp(name);
+    std::string out;
+    int status = RunCommand(WineCommand(GetPaths().helpers + "/probe.exe", args), &out, fd);
+    std::string said;
+    if (fd >= 0) {
+      close(fd);
+      said = ReadFile(name);
+      unlink(name);
+    }
+    if (TakeProbeEnd(out, result)) return out;
+    std::string how = status < 0 ? "a signal" : "status " + std::to_string(status);
+    if (out.empty() && said.empty() && attempt < 3) {
+      NoteProbeRestart("e2e: " + command + ": start " + std::to_string(attempt) +
+                       " of 3 ended with " + how + " and no output");
+      continue;
+    }
+    ADD_FAILURE() << command << " did not run to its end: " << how << "\noutput: " << out
+                  << "\nstderr: " << said;
+    if (result) *result = -1;
+    return out;
+  }
+}
+
+std::vector<Record> Probe(const std::vector<std::string>& args) { return Records(ProbeText(args)); }
+
+std::vector<Record> Records(const std::string& out) {
   std::vector<Record> records;
   std::istringstream lines(out);
   std::string line;

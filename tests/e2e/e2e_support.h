@@ -70,10 +70,17 @@ class WineProcess {
 };
 
 // Runs a command to its end; returns its exit status and standard output.
-int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr);
-// Runs probe.exe with the arguments; its records, or its output as printed.
+int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr, int stderrFd = -1);
+// Runs probe.exe with the arguments; its records, or its output as printed
+// (without its closing line), and its exit code in `result`. A probe that
+// did not run to its end fails the test.
 std::vector<Record> Probe(const std::vector<std::string>& args);
-std::string ProbeText(const std::vector<std::string>& args);
+std::string ProbeText(const std::vector<std::string>& args, int* result = nullptr);
+// The probe's output as printed, nothing checked: for reports made while a
+// failure is being recorded, when no other failure may be raised.
+std::string UncheckedProbeText(const std::vector<std::string>& args);
+// The records of a probe's output, one a line.
+std::vector<Record> Records(const std::string& out);
 // Polls until the predicate holds or the time is up; the last answer.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs, int stepMs = 100);
 

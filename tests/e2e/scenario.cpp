@@ -123,7 +123,11 @@ std::vector<Record> AnswerMessageBoxes(InstallerRun& run, int maxBoxes) {
 
 TreeState ReadTree(const std::string& unixFolder) {
   TreeState tree;
-  for (const Record& r : Probe({"tree", WindowsPath(unixFolder)})) {
+  int result = 0;
+  std::vector<Record> entries = Records(ProbeText({"tree", WindowsPath(unixFolder)}, &result));
+  // A folder that could not be listed in full must not read as fewer files.
+  EXPECT_EQ(result, 0) << "the probe could not list " << unixFolder;
+  for (const Record& r : entries) {
     EntryState state;
     state.attrs = r.at("attrs");
     state.size = r.at("size");

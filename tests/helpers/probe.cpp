@@ -27,7 +27,12 @@
 //   probe event NAME             exists=1 when a named event of that name exists
 //   probe folders                appdata= and temp= as the Windows API reports them
 //   probe tree PATH              every entry under PATH: its relative path, attributes,
-//                                size and last-write time (UTC fields as stored)
+//                                size and last-write time (UTC fields as stored); none for
+//                                a PATH that does not exist; a folder that cannot be listed
+//                                is named on stderr and the result is 1
+//
+// The last line is "probe-end<TAB>result=N", N the exit code: output without
+// it comes from a probe that did not run to its end, or never started.
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -521,11 +526,21 @@ int Folders() {
   return 0;
 }
 
-void Tree(const std::wstring& root, const std::wstring& relative) {
+// False when a folder that exists could not be listed: its entries would be
+// missing from the answer.
+bool Tree(const std::wstring& root, const std::wstring& relative) {
   std::wstring folder = relative.empty() ? root : root + L"\\" + relative;
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
+  if (search == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (relative.empty() && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
+      return true;
+    }
+    fprintf(stderr, "tree: %s cannot be listed: error %lu\n", Utf8(folder).c_str(), error);
+    return false;
+  }
+  bool complete = true;
   do {
     std::wstring name = found.cFileName;
     if (name == L"." || name == L"..") continue;
@@ -545,9 +560,15 @@ void Tree(const std::wstring& root, const std::wstring& relative) {
     Emit(line);
     bool folderEntry = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    if (folderEntry && !link) Tree(root, path);
+    if (folderEntry && !link && !Tree(root, path)) complete = false;
   } while (FindNextFileW(search, &found));
+  DWORD error = GetLastError();
   FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) {
+    fprintf(stderr, "tree: %s listed only in part: error %lu\n", Utf8(folder).c_str(), error);
+    return false;
+  }
+  return complete;
 }
 
 }  // namespace
@@ -589,7 +610,10 @@ int main() {
   else if (!strcmp(command, "show") && argc > 3)
     result = ShowWindowAsync(ParseHandle(argv[2]), atoi(argv[3])) ? 0 : 1;
   else if (!strcmp(command, "folders")) result = Folders();
-  else if (!strcmp(command, "tree") && argc > 2) Tree(Wide(argv[2]), L""), result = 0;
+  else if (!strcmp(command, "tree") && argc > 2) result = Tree(Wide(argv[2]), L"") ? 0 : 1;
+  std::string end = "probe-end";
+  Field(end, "result", result);
+  Emit(end);
   fflush(stdout);
   return result;
 }
