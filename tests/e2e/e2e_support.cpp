@@ -282,12 +282,12 @@ bool TakeProbeEnd(std::string& out, int* result) {
 // the list that scripts/test.sh prints after the summary.
 void NoteProbeRestart(const std::string& note) {
   std::fprintf(stderr, "%s\n", note.c_str());
-  const std::string build = Env("FB2K_BUILD");
-  if (build.empty()) return;
+  const char* build = getenv("FB2K_BUILD");
+  if (!build || !*build) return;
   char when[32];
   time_t now = time(nullptr);
   strftime(when, sizeof when, "%F %T", localtime(&now));
-  std::ofstream log(build + "/wine-run-restarts.log", std::ios::app);
+  std::ofstream log(std::string(build) + "/wine-run-restarts.log", std::ios::app);
   log << when << " " << note << "\n";
 }
 
@@ -308,11 +308,16 @@ std::string UncheckedProbeText(const std::vector<std::string>& args) {
 std::string ProbeText(const std::vector<std::string>& args, int* result) {
   std::string command = "probe";
   for (const std::string& arg : args) command += " " + arg;
+  return CheckedProbeOutput(WineCommand(GetPaths().helpers + "/probe.exe", args), command, result);
+}
+
+std::string CheckedProbeOutput(const std::vector<std::string>& argv, const std::string& command,
+                               int* result) {
   for (int attempt = 1;; ++attempt) {
     char name[] = "/tmp/fb2k-probe-stderr.XXXXXX";
     int fd = mkstemp(name);
     std::string out;
-    int status = RunCommand(WineCommand(GetPaths().helpers + "/probe.exe", args), &out, fd);
+    int status = RunCommand(argv, &out, fd);
     std::string said;
     if (fd >= 0) {
       close(fd);

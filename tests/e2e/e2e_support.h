@@ -76,6 +76,10 @@ int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr,
 // did not run to its end fails the test.
 std::vector<Record> Probe(const std::vector<std::string>& args);
 std::string ProbeText(const std::vector<std::string>& args, int* result = nullptr);
+// What ProbeText does with the command line `argv` of a probe (named
+// `command` in messages).
+std::string CheckedProbeOutput(const std::vector<std::string>& argv, const std::string& command,
+                               int* result);
 // The probe's output as printed, nothing checked: for reports made while a
 // failure is being recorded, when no other failure may be raised.
 std::string UncheckedProbeText(const std::vector<std::string>& args);

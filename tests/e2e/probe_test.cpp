@@ -2,11 +2,14 @@
 // scenarios' icon checks would pass whatever icon a box shows; and a folder
 // it cannot list must not read as an empty one, or a test's "before" would
 // be nothing.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "scenario.h"
 
@@ -68,6 +71,51 @@ TEST(ProbeTest, ListsATreeOrSaysItCannot) {
   }
   chmod((root + "/shut/inner").c_str(), 0755);
   RemoveTree(root);
+}
+
+// How the harness takes a probe's answer, with stand-ins for the probe: a
+// start that wrote nothing is made again, up to three times; any other
+// answer without the closing line fails the test.
+TEST(ProbeTest, AnAnswerCountsOnlyWithItsClosingLine) {
+  MakeDirs(GetPaths().scratch);
+  const std::string starts = GetPaths().scratch + "/probe-starts";
+  struct Case {
+    const char* name;
+    const char* script;  // run by sh; each start adds a line to $0
+    const char* output;
+    int result;
+    int startCount;
+    bool fails;
+  } cases[] = {
+      {"whole", "echo >>$0; printf 'a=1\\r\\nprobe-end\\tresult=3\\r\\n'", "a=1\r\n", 3, 1, false},
+      {"whole without records", "echo >>$0; printf 'probe-end\\tresult=0\\n'", "", 0, 1, false},
+      {"never started", "echo >>$0; exit 5", "", -1, 3, true},
+      {"silent, status 0", "echo >>$0", "", -1, 3, true},
+      {"cut short", "echo >>$0; printf 'a=1\\n'; kill -9 $$", "a=1\n", -1, 1, true},
+      {"only stderr", "echo >>$0; echo gone >&2; exit 1", "", -1, 1, true},
+  };
+  // The stand-ins' restarts stay out of the run's list of real ones.
+  const char* build = std::getenv("FB2K_BUILD");
+  const std::string savedBuild = build ? build : "";
+  unsetenv("FB2K_BUILD");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(starts.c_str());
+    int result = 99;
+    std::string out;
+    auto ask = [&] { out = CheckedProbeOutput({"/bin/sh", "-c", c.script, starts}, c.name, &result); };
+    if (c.fails) {
+      EXPECT_NONFATAL_FAILURE(ask(), "did not run to its end");
+    } else {
+      ask();
+    }
+    EXPECT_EQ(out, c.output);
+    EXPECT_EQ(result, c.result);
+    std::string started = PathExists(starts) ? ReadFile(starts) : "";
+    EXPECT_EQ(std::count(started.begin(), started.end(), '\n'), c.startCount);
+  }
+  if (build) setenv("FB2K_BUILD", savedBuild.c_str(), 1);
+  std::remove(starts.c_str());
 }
 
 }  // namespace
