@@ -291,11 +291,15 @@ void NoteProbeRestart(const std::string& note) {
   log << when << " " << note << "\n";
 }
 
+std::vector<std::string> ProbeCommand(const std::vector<std::string>& args) {
+  return WineCommand(GetPaths().helpers + "/probe.exe", args);
+}
+
 }  // namespace
 
 std::string UncheckedProbeText(const std::vector<std::string>& args) {
   std::string out;
-  RunCommand(WineCommand(GetPaths().helpers + "/probe.exe", args), &out);
+  RunCommand(ProbeCommand(args), &out);
   return out;
 }
 
@@ -308,7 +312,7 @@ std::string UncheckedProbeText(const std::vector<std::string>& args) {
 std::string ProbeText(const std::vector<std::string>& args, int* result) {
   std::string command = "probe";
   for (const std::string& arg : args) command += " " + arg;
-  return CheckedProbeOutput(WineCommand(GetPaths().helpers + "/probe.exe", args), command, result);
+  return CheckedProbeOutput(ProbeCommand(args), command, result);
 }
 
 std::string CheckedProbeOutput(const std::vector<std::string>& argv, const std::string& command,
