@@ -25,11 +25,12 @@ bool FindDataFromWide(const WIN32_FIND_DATAW& wide, WIN32_FIND_DATAA* found) {
   found->nFileSizeLow = wide.nFileSizeLow;
   found->dwReserved0 = wide.dwReserved0;
   found->dwReserved1 = wide.dwReserved1;
-  bool exact = false;
-  Text name = TextFromWide(wide.cFileName, -1, &exact);
-  bool shortExact = false;
-  Text shortName = TextFromWide(wide.cAlternateFileName, -1, &shortExact);
-  if (!exact && shortExact && !shortName.IsEmpty()) name = shortName;
+  // The rule of every path that comes from Windows (PathFromWide); a name
+  // that cannot be carried keeps "?" for what the code page lacks, which
+  // names no file.
+  Text name = CarriedName(wide.cFileName, -1, wide.cAlternateFileName, -1);
+  if (name.IsEmpty()) name = TextFromWide(wide.cFileName);
+  Text shortName = TextFromWide(wide.cAlternateFileName);
   // A short name that does not fit is left out, as for an entry that has
   // none; the name itself must be there.
   if (!CopyName(shortName, found->cAlternateFileName, sizeof found->cAlternateFileName)) {

@@ -6,7 +6,7 @@
 #include "host/path_chars.h"
 #include "host/wide_text.h"
 
-Text GetSpecialFolder(int kind) {
+Text GetSpecialFolder(int kind, WideString* uncarried) {
   wchar_t path[MAX_PATH + 1] = {};
   if (kind == kFolderAppData) {
     if (!SHGetSpecialFolderPathW(nullptr, path, CSIDL_APPDATA, FALSE)) return Text();
@@ -16,9 +16,7 @@ Text GetSpecialFolder(int kind) {
   } else {
     return Text();
   }
-  // A folder whose path code page 936 cannot carry (nor its short form) is
-  // one that Windows cannot say.
-  Text folder = PathFromWide(path);
+  Text folder = PathFromWide(path, uncarried);
   if (folder.IsEmpty()) return Text();
   return JoinPath(folder, "");
 }

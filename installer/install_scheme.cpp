@@ -29,12 +29,12 @@ constexpr uint32_t kDeclinedFlags = 0x10040;  // information icon, set foregroun
 // is over either way.
 void TellAboutEarlierAsides(const Text& earlier) {
   if (earlier.IsEmpty()) return;
-  Text where = JoinText(
+  ShowMessageNamingPaths(
       "在foobar2000的配置文件夹旁边，有以前安装时留下的配置，本次安装不会改动它。它完整地保存在以下文件夹中：\r\n\r\n",
       earlier,
       "\r\n\r\n如需恢复这份配置，请关闭Foobar2000播放器，删除旁边的configuration文件夹，"
-      "再把上面的文件夹改名为configuration。");
-  ShowMessage(where, kNoticeFlags, "重要提示，请一定看完。");
+      "再把上面的文件夹改名为configuration。",
+      kNoticeFlags, "重要提示，请一定看完。");
 }
 
 // The new configuration folder, held as itself from before anything is
@@ -55,12 +55,12 @@ void LetGoOfNewConfiguration() {
   ShowMessage("热键安装失败，请联系开发者解决，对此错误为您带来的困惑，在此真心的像您表示歉意。",
               kFailureFlags, "抱歉");
   if (!unrestored.IsEmpty()) {
-    Text where = JoinText(
+    ShowMessageNamingPaths(
         "您原来的foobar2000配置没有丢失，但未能放回原处。它完整地保存在以下文件夹中：\r\n\r\n",
         unrestored,
         "\r\n\r\n请关闭Foobar2000播放器，删除旁边的configuration文件夹，"
-        "再把上面的文件夹改名为configuration，即可恢复原来的配置。");
-    ShowMessage(where, kNoticeFlags, "重要提示，请一定看完。");
+        "再把上面的文件夹改名为configuration，即可恢复原来的配置。",
+        kNoticeFlags, "重要提示，请一定看完。");
   }
   TellAboutEarlierAsides(backup.EarlierAsides());
   ExitProgram(0);
@@ -79,11 +79,11 @@ bool TargetIsPerUser() {
 // the installer that would ask for consent judges them before it asks,
 // trusting only the system's accounts.
 [[noreturn]] void RefuseUnsafeFolder() {
-  Text why = JoinText(
+  ShowMessageNamingPaths(
       "安装需要管理员权限才能修改foobar2000的配置文件夹：\r\n\r\n", TargetDir,
       "\r\n\r\n但这个文件夹或它的某一级上级文件夹属于其他帐户，或者其他帐户也可以移动、删除它，"
-      "或更改其中的内容和权限。以管理员权限在这样的文件夹中安装并不安全，配置没有任何改动。");
-  ShowMessage(why, kFailureFlags, "抱歉");
+      "或更改其中的内容和权限。以管理员权限在这样的文件夹中安装并不安全，配置没有任何改动。",
+      kFailureFlags, "抱歉");
   ExitProgram(0);
 }
 
@@ -133,12 +133,12 @@ void EnsureTargetWritable(ConfigurationBackup& backup) {
 // Where the replaced configuration is kept, and how to go back to it.
 void TellWhereTheOldConfigurationIs(const Text& kept) {
   if (kept.IsEmpty()) return;
-  Text where = JoinText(
+  ShowMessageNamingPaths(
       "您原来的foobar2000配置已完整保存在以下文件夹中：\r\n\r\n", kept,
       "\r\n\r\n如果想恢复原来的配置，请关闭Foobar2000播放器，删除旁边的configuration文件夹，"
       "再把上面的文件夹改名为configuration即可。以前的配置最多保留最近的3份"
-      "（文件夹名以configuration.before-开头），更早的会被自动删除。");
-  ShowMessage(where, kSuccessFlags, "温馨提示");
+      "（文件夹名以configuration.before-开头），更早的会被自动删除。",
+      kSuccessFlags, "温馨提示");
 }
 
 }  // namespace

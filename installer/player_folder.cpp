@@ -20,9 +20,13 @@ Text PlayerFolderFromImagePath(TextRef imagePath) {
   return LeftText(imagePath, cut);
 }
 
+bool UsesUserProfiles(TextRef playerFolder) {
+  return TextLength(playerFolder) > 0 && IsFile(JoinText(playerFolder, "\\", kUserProfilesMarker));
+}
+
 Text ProfileFolderOf(TextRef playerFolder, TextRef appDataFolder) {
   if (TextLength(playerFolder) == 0) return Text();
-  if (!IsFile(JoinText(playerFolder, "\\", kUserProfilesMarker))) return Text(playerFolder.p);
+  if (!UsesUserProfiles(playerFolder)) return Text(playerFolder.p);
   if (TextLength(appDataFolder) == 0) return Text();
   return JoinText(appDataFolder, "foobar2000");
 }

@@ -15,6 +15,9 @@ Text PlayerFolderFromImagePath(TextRef imagePath);
 
 // The file in the player's folder that switches user profiles on.
 constexpr char kUserProfilesMarker[] = "user_profiles_enabled";
+// The player installed in playerFolder keeps its profile in the user's own
+// application-data folder: the marker file is there.
+bool UsesUserProfiles(TextRef playerFolder);
 // The profile folder of the player installed in playerFolder: the per-user
 // folder foobar2000 in appDataFolder (which ends with a backslash) when the
 // player's folder holds the marker file, else the player's folder itself

@@ -19,6 +19,7 @@
 namespace {
 
 constexpr uint32_t kRefusalFlags = 0x10040;  // information icon, set foreground
+constexpr uint32_t kFailureFlags = 0x10010;  // error icon, set foreground
 
 [[noreturn]] void RefuseWithoutPlayer() {
   ShowMessage("您好，此安装程序需要您先启动Foobar2000媒体播放器后才可运行。"
@@ -37,15 +38,39 @@ constexpr uint32_t kRefusalFlags = 0x10040;  // information icon, set foreground
   ExitProgram(0);
 }
 
+// A folder whose name holds a character that code page 936 lacks, and that
+// Windows gives no short name for (a volume without 8.3 names): the program
+// cannot name anything in it. The user learns which folder, and what to do.
+[[noreturn]] void RefuseUncarriedFolder(const WideString& folder) {
+  ShowMessageNamingPath(
+      "安装程序无法使用以下文件夹，因为它的名称中含有安装程序不支持的字符，"
+      "而Windows也没有为它提供短文件名：\r\n\r\n",
+      folder.Str(),
+      "\r\n\r\n请给这个文件夹改一个不含这类字符的名称，或者把Foobar2000播放器移到"
+      "名称中没有这类字符的文件夹中，然后再运行本安装程序。配置没有任何改动。",
+      kFailureFlags, "抱歉");
+  ExitProgram(0);
+}
+
 // The path of the running player's executable in this session. Anything
 // that is not plainly that player (it ended meanwhile, its path could not
 // be read) refuses, rather than installing somewhere else.
 Text RunningPlayerImagePath() {
   DWORD id = RunningPlayerId();
   if (id == 0) RefuseWithoutPlayer();
-  Text path = GetProcessImagePath(id);
+  WideString uncarried;
+  Text path = GetProcessImagePath(id, &uncarried);
+  if (path.IsEmpty() && uncarried.Length() > 0) RefuseUncarriedFolder(uncarried);
   if (PlayerFolderFromImagePath(path).IsEmpty()) RefuseWithoutPlayer();
   return path;
+}
+
+// The per-user application-data folder, for a player with user profiles.
+Text AppDataFolder() {
+  WideString uncarried;
+  Text folder = GetSpecialFolder(kFolderAppData, &uncarried);
+  if (folder.IsEmpty() && uncarried.Length() > 0) RefuseUncarriedFolder(uncarried);
+  return folder;
 }
 
 }  // namespace
@@ -87,7 +112,7 @@ void OnWindowCreated() {
       target = handoff.folder;
     }
   } else {
-    target = ProfileFolderOf(playerFolder, GetSpecialFolder(kFolderAppData));
+    target = ProfileFolderOf(playerFolder, UsesUserProfiles(playerFolder) ? AppDataFolder() : Text());
   }
   ReleaseText(TargetDir);
   TargetDir = static_cast<Text&&>(target);

@@ -47,7 +47,7 @@ HANDLE TakeModuleSnapshot(DWORD processId, HANDLE(WINAPI* take)(DWORD, DWORD)) {
   return snapshot;
 }
 
-bool ReadImagePathByQuery(DWORD processId, Text* path) {
+bool ReadImagePathByQuery(DWORD processId, Text* path, WideString* uncarried) {
   static const auto query =
       Kernel32Function<QueryFullProcessImageNameWFunction>("QueryFullProcessImageNameW");
   if (!query) return false;
@@ -60,12 +60,12 @@ bool ReadImagePathByQuery(DWORD processId, Text* path) {
   wchar_t buffer[MAX_PATH + 1] = {};
   DWORD length = MAX_PATH;
   // Flags 0: the path in Win32 form (C:\..., \\server\share\...).
-  *path = running && query(process, 0, buffer, &length) ? PathFromWide(buffer) : Text();
+  *path = running && query(process, 0, buffer, &length) ? PathFromWide(buffer, uncarried) : Text();
   CloseHandle(process);
   return true;
 }
 
-Text ReadImagePathBySnapshot(DWORD processId) {
+Text ReadImagePathBySnapshot(DWORD processId, WideString* uncarried) {
   HANDLE snapshot = TakeModuleSnapshot(processId, CreateToolhelp32Snapshot);
   if (snapshot == INVALID_HANDLE_VALUE) return Text();
   ModuleRecord record = {};
@@ -75,16 +75,18 @@ Text ReadImagePathBySnapshot(DWORD processId) {
   CloseHandle(snapshot);
   // The whole field: a path cut short would name another folder.
   record.entry.szExePath[MAX_PATH - 1] = 0;
-  return PathFromWide(record.entry.szExePath);
+  return PathFromWide(record.entry.szExePath, uncarried);
 }
 
-Text GetProcessImagePath(DWORD processId) {
+Text GetProcessImagePath(DWORD processId, WideString* uncarried) {
   if (processId == kSystemProcessId) return GetSystemDirectoryPath();
   // A 32-bit process cannot take a 64-bit one's module snapshot; the query
   // reads any process's path. Windows XP lacks it, and process id 0 (this
   // process, for the snapshot) cannot be opened: then the snapshot.
   Text path;
-  if (!ReadImagePathByQuery(processId, &path)) path = ReadImagePathBySnapshot(processId);
+  if (!ReadImagePathByQuery(processId, &path, uncarried)) {
+    path = ReadImagePathBySnapshot(processId, uncarried);
+  }
   return NormalizeModulePath(path);
 }
 

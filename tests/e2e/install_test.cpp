@@ -378,6 +378,28 @@ TEST_F(ForeignProfile, InstallsIntoAProfileNamedOutsideTheCodePage) {
   EXPECT_FALSE(PathExists(PerUserFolder() + "/configuration")) << "installed into the usual profile";
 }
 
+// A profile folder whose name holds a character that code page 936 lacks
+// (ø on every system): the per-user profile is installed into, and the box
+// names the kept folder as Windows shows it.
+TEST_F(ForeignProfile, InstallsIntoAProfileWhoseNameTheCodePageLacksAndNamesItsLongPath) {
+  const std::string profile = GetPaths().prefix + "/drive_c/e2e-profiles/S\u00F8ren";
+  const std::string target = profile + "/AppData/Roaming/foobar2000";
+  MakeDirs(target + "/configuration");
+  SetValue(kShellFolders, "AppData", "C:\\e2e-profiles\\S\u00F8ren\\AppData\\Roaming");
+  ASSERT_EQ(Probe({"folders"})[0].at("appdata"), "C:\\e2e-profiles\\S\u00F8ren\\AppData\\Roaming");
+  MakeDirs(PlayerFolder());
+  WriteFile(PlayerFolder() + "/user_profiles_enabled", "");
+  WriteFile(target + "/configuration/Core.cfg", "the old core settings");
+  const TreeState before = ReadTree(target + "/configuration");
+  StartPlayer();
+  ExpectSuccessKeeping(Install("brisko"), "Brisko", target, before);
+  ExpectInstalled(target, "brisko");
+  EXPECT_EQ(ListFolder(GetPaths().prefix + "/drive_c/e2e-profiles"),
+            (std::vector<std::string>{"S\u00F8ren", ProfileName()}));
+  EXPECT_EQ(ListFolder(profile + "/AppData/Roaming"), std::vector<std::string>{"foobar2000"});
+  EXPECT_FALSE(PathExists(PerUserFolder() + "/configuration")) << "installed into the usual profile";
+}
+
 // An application-data folder whose name ends in a character whose second
 // byte in code page 936 is 0x5C (運 is DF 5C), as folder redirection may
 // make it: the installer's folder foobar2000 is inside it, never a sibling
@@ -470,6 +492,48 @@ TEST_F(NamesOfCodePage936, APlayerFolderWithA932LeadSecondByteKeepsTheNewestThre
   EXPECT_TRUE(std::is_permutation(keptTrees.begin(), keptTrees.end(), replaced.begin(), replaced.end()));
   EXPECT_EQ(ListFolder(root_ + "/Apps"), std::vector<std::string>{"版"}) << "beside the player's folder";
 }
+
+// Portable players in folders whose names hold characters that code page
+// 936 lacks: a Latin letter (ø), an emoji outside the Basic Multilingual
+// Plane, a CJK Extension B character. Windows (and Wine) give such folders
+// short names; the installer carries only those levels by them, finds the
+// player by its own name, installs into its folder and names the kept
+// folder by its long name. Nothing appears beside any level.
+struct LongNameCase {
+  const char* label;
+  const char* levels;  // under <scratch>/install/Apps, '/' between levels
+};
+
+class LongNames : public NamesOfCodePage936, public testing::WithParamInterface<LongNameCase> {};
+
+TEST_P(LongNames, APortablePlayerIsInstalledIntoAndTheKeptFolderNamedByItsLongName) {
+  const std::string levels = GetParam().levels;
+  const std::string folder = PreparePlayer(levels);
+  const TreeState before = ReadTree(folder + "/configuration");
+  StartPlayerIn(folder);
+  ExpectSuccessKeeping(Install("brisko"), "Brisko", folder, before);
+  EXPECT_TRUE(player_->WaitExit(5000).has_value()) << "the player still runs";
+  ExpectInstalled(folder, "brisko");
+  // Every level holds only the next one: no folder named by a shortened or
+  // spoiled path appeared beside any of them.
+  std::string at = root_ + "/Apps";
+  size_t start = 0;
+  while (start <= levels.size()) {
+    size_t end = levels.find('/', start);
+    if (end == std::string::npos) end = levels.size();
+    std::string name = levels.substr(start, end - start);
+    EXPECT_EQ(ListFolder(at), std::vector<std::string>{name}) << "beside " << name;
+    at += "/" + name;
+    start = end + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, LongNames,
+    testing::Values(LongNameCase{"Latin", "S\u00F8ren"},
+                    LongNameCase{"Emoji", "\u97F3\u4E50\U0001F3B5/Player"},
+                    LongNameCase{"ExtensionB", "\U00020000"}),
+    [](const testing::TestParamInfo<LongNameCase>& info) { return std::string(info.param.label); });
 
 // The target is where the running player reads its configuration: the
 // per-user folder when the marker file is in the player's folder, else the

@@ -45,6 +45,10 @@ set(FB2K_E2E_I686_TESTS
   InstallTest.AnEarlierRunsAsideBesideAConfigurationIsNamedAndLeftAlone
   InstallTest.ALinkInPlaceOfTheConfigurationIsNeverWrittenThrough
   InstallTest.AnUnwritableFolderThatTheUserOwnsIsNotHandedToAnElevatedCopy
+  # Folders named with characters that code page 936 lacks, carried by their
+  # short names only where needed and shown by their long ones.
+  LongNames.APortablePlayerIsInstalledIntoAndTheKeptFolderNamedByItsLongName
+  ForeignProfile.InstallsIntoAProfileWhoseNameTheCodePageLacksAndNamesItsLongPath
   # The window's layout, keys and ways to end, for one scheme.
   WindowOfEachScheme.ShowsCentredWithTheSchemeAndItsDescriptionFocused/brisko
   WindowTest.TabMovesThroughTheControlsAndWraps
@@ -81,6 +85,9 @@ set(FB2K_E2E_LOCALE_TESTS
   ForeignProfile.InstallsIntoAnApplicationDataFolderEndingInABackslashByte
   NamesOfCodePage936.APortablePlayerInAFolderEndingInABackslashByte
   NamesOfCodePage936.APlayerFolderWithA932LeadSecondByteKeepsTheNewestThree
+  # Folders named with characters that code page 936 lacks.
+  LongNames.APortablePlayerIsInstalledIntoAndTheKeptFolderNamedByItsLongName
+  ForeignProfile.InstallsIntoAProfileWhoseNameTheCodePageLacksAndNamesItsLongPath
   MakerTest.TheMakerWritesTheSameInstallerWhateverTheCodePage
   MakerTest.AChineseFolderBecomesAnInstallerThatInstallsIt)
 set(FB2K_E2E_X86_64_EN_TESTS ${FB2K_E2E_LOCALE_TESTS})
@@ -90,6 +97,7 @@ set(FB2K_E2E_X86_64_JA_TESTS ${FB2K_E2E_LOCALE_TESTS})
 set(FB2K_E2E_I686_EN_TESTS
   EachScheme.ReplacesTheConfigurationAndEndsThePlayer/BriskoPortableAltN
   NamesOfCodePage936.APortablePlayerInAFolderEndingInABackslashByte
+  LongNames.APortablePlayerIsInstalledIntoAndTheKeptFolderNamedByItsLongName
   WindowOfEachScheme.ShowsCentredWithTheSchemeAndItsDescriptionFocused/brisko)
 set(FB2K_E2E_I686_JA_TESTS ${FB2K_E2E_I686_EN_TESTS})
 # The shipped 32-bit installers beside a 64-bit player on an English system.

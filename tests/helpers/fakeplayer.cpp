@@ -29,6 +29,7 @@
 //                 code 3 before it is ready.
 // It runs until it is ended or closes.
 #include <windows.h>
+#include <shellapi.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -128,9 +129,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (secondTitle) MakeWindow(className, secondTitle, true);
   }
   if (readyPath) {
-    HANDLE ready = CreateFileA(readyPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (ready != INVALID_HANDLE_VALUE) CloseHandle(ready);
+    // Taken from the wide command line: the player's folder may be named with
+    // characters that the ANSI code page lacks.
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 1; wide && i + 1 < count; ++i) {
+      if (wcscmp(wide[i], L"--ready") != 0) continue;
+      HANDLE ready = CreateFileW(wide[i + 1], GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (ready != INVALID_HANDLE_VALUE) CloseHandle(ready);
+      break;
+    }
+    LocalFree(wide);
   }
   if (noWindow) {
     Sleep(INFINITE);

@@ -344,6 +344,7 @@ const KnownImport kKnownImports[] = {
     {"kernel32.dll", "GetFileType", kWindowsXP},
     {"kernel32.dll", "GetLastError", kWindowsXP},
     {"kernel32.dll", "GetLocalTime", kWindows2000},
+    {"kernel32.dll", "GetLongPathNameW", kWindowsXP},
     {"kernel32.dll", "GetModuleFileNameA", kWindowsXP},
     {"kernel32.dll", "GetModuleFileNameW", kWindowsXP},
     {"kernel32.dll", "GetModuleHandleA", kWindowsXP},

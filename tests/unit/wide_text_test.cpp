@@ -106,25 +106,147 @@ TEST(WideText, RoundTripsEveryCharacterOfTheCodePage) {
   EXPECT_GT(exactOnes, characters);
 }
 
-// A path with a character outside the code page is carried in its short
-// form, which names the same folder; a path that has none is unusable.
-TEST(WideText, PathOutsideTheCodePageIsTakenInItsShortFormOrNotAtAll) {
+// Paths as Windows gives them, carried level by level: a level keeps its
+// long name when code page 936 holds it, and takes its short name only when
+// it does not. The two Windows functions are stand-ins that know the folders
+// of the table, so that a volume without short names is a row too.
+namespace path_forms {
+
+struct Form {
+  const wchar_t* from;
+  const wchar_t* to;
+};
+// Short forms as Windows gives them: every level that has a short name in
+// it, "Program Files" included.
+const Form kShortForms[] = {
+    {L"C:\\Apps\\S\u00F8ren", L"C:\\Apps\\SREN~1"},
+    {L"C:\\Program Files\\\u97F3\u4E50\U0001F3B5", L"C:\\PROGRA~1\\D35F~1"},
+    {L"C:\\Apps\\\U00020000", L"C:\\Apps\\2000~1"},
+    {L"C:\\Users\\\uC0AC\uC6A9\uC790", L"C:\\Users\\C0AC~1"},
+    {L"\\\\server\\share\\S\u00F8ren", L"\\\\server\\share\\SREN~1"},
+    // A volume without 8.3 names gives the long name back.
+    {L"D:\\\u00C6bler", L"D:\\\u00C6bler"},
+    // A short name that is no better.
+    {L"E:\\\u00C6bler", L"E:\\\u00C6BLER~1"},
+};
+const Form kLongForms[] = {
+    {L"C:\\PROGRA~1\\FOOBAR~1\\FOOBAR~1.EXE", L"C:\\Program Files\\foobar2000\\foobar2000.exe"},
+};
+int g_shortCalls = 0;
+
+DWORD Copy(const wchar_t* s, wchar_t* out, DWORD size) {
+  DWORD length = static_cast<DWORD>(wcslen(s));
+  if (length + 1 > size) return length + 1;
+  wcscpy(out, s);
+  return length;
+}
+
+DWORD WINAPI LongPath(const wchar_t* path, wchar_t* out, DWORD size) {
+  for (const Form& f : kLongForms) {
+    if (wcscmp(path, f.from) == 0) return Copy(f.to, out, size);
+  }
+  return 0;  // as for a path that is not there
+}
+
+DWORD WINAPI ShortPath(const wchar_t* path, wchar_t* out, DWORD size) {
+  ++g_shortCalls;
+  for (const Form& f : kShortForms) {
+    if (wcscmp(path, f.from) == 0) return Copy(f.to, out, size);
+  }
+  SetLastError(ERROR_PATH_NOT_FOUND);
+  return 0;
+}
+
+const PathFormSteps kSteps = {LongPath, ShortPath};
+
+}  // namespace path_forms
+
+struct CarryCase {
+  const wchar_t* path;
+  const char* carried;         // null: absent
+  const wchar_t* uncarried;    // what the user is told of, when absent
+};
+
+TEST(PathFromWide, ShortensOnlyTheLevelsThatTheCodePageLacks) {
+  const CarryCase cases[] = {
+      // Nothing to shorten: Windows is not asked for short names.
+      {L"C:\\Apps\\foobar2000\\foobar2000.exe", "C:\\Apps\\foobar2000\\foobar2000.exe", nullptr},
+      {L"C:\\\u97F3\u4E50\\\u904B\\foobar2000.exe", "C:\\音乐\\運\\foobar2000.exe", nullptr},
+      {L"C:\\", "C:\\", nullptr},
+      // One level shortened; the levels around it and the file keep their
+      // long names ("Program Files", not PROGRA~1; foobar2000.exe).
+      {L"C:\\Apps\\S\u00F8ren\\foobar2000.exe", "C:\\Apps\\SREN~1\\foobar2000.exe", nullptr},
+      {L"C:\\Program Files\\\u97F3\u4E50\U0001F3B5\\Player\\foobar2000.exe",
+       "C:\\Program Files\\D35F~1\\Player\\foobar2000.exe", nullptr},
+      {L"C:\\Apps\\\U00020000\\foobar2000.exe", "C:\\Apps\\2000~1\\foobar2000.exe", nullptr},
+      // A folder path keeps its closing backslash.
+      {L"C:\\Users\\\uC0AC\uC6A9\uC790\\AppData\\Roaming\\",
+       "C:\\Users\\C0AC~1\\AppData\\Roaming\\", nullptr},
+      {L"\\\\server\\share\\S\u00F8ren\\foobar2000.exe", "\\\\server\\share\\SREN~1\\foobar2000.exe",
+       nullptr},
+      // A path given in short form is taken by its long names.
+      {L"C:\\PROGRA~1\\FOOBAR~1\\FOOBAR~1.EXE", "C:\\Program Files\\foobar2000\\foobar2000.exe",
+       nullptr},
+      // No short name, or one the code page lacks too: the folder is named.
+      {L"D:\\\u00C6bler\\Player\\foobar2000.exe", nullptr, L"D:\\\u00C6bler"},
+      {L"E:\\\u00C6bler\\foobar2000.exe", nullptr, L"E:\\\u00C6bler"},
+      // Windows cannot say (the folder is gone).
+      {L"F:\\S\u00F8ren\\foobar2000.exe", nullptr, L"F:\\S\u00F8ren"},
+      // A server's or a share's name has no short form.
+      {L"\\\\s\u00F8rver\\share\\foobar2000.exe", nullptr, L"\\\\s\u00F8rver\\share\\"},
+      {nullptr, nullptr, L""},
+      {L"", nullptr, L""},
+  };
+  for (const CarryCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.path ? c.path : L"<null>"));
+    WideString uncarried;
+    uncarried.Append(L"left from before");
+    path_forms::g_shortCalls = 0;
+    Text carried = PathFromWide(c.path, &uncarried, path_forms::kSteps);
+    EXPECT_EQ(Bytes(carried), c.carried ? std::string(c.carried) : "<absent>");
+    EXPECT_EQ(std::wstring(uncarried.Str()), c.uncarried ? c.uncarried : L"");
+    if (c.carried && !std::string(c.carried).empty() &&
+        std::string(c.carried).find('~') == std::string::npos) {
+      EXPECT_EQ(path_forms::g_shortCalls, 0) << "a short name was asked for without need";
+    }
+  }
+}
+
+// The same on Wine's real folders: only the level with a character that the
+// code page lacks is shortened, and the carried path names the folder.
+TEST(PathFromWide, OnAFolderOfThisSystemNamesTheSameFolder) {
   ScratchFolder scratch;
   std::wstring base = std::wstring(WideText(scratch.Path().c_str()).Str());
-  std::wstring folder = base + L"\\\uD55C\uAE00 profile";
-  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-  Text path = PathFromWide(folder.c_str());
-  ASSERT_FALSE(path.IsEmpty());
-  EXPECT_EQ(std::string(path.Str()).find('?'), std::string::npos) << path.Str();
-  WideText back(path);
-  DWORD attributes = GetFileAttributesW(back.Str());
-  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << path.Str();
-  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
-
+  for (const wchar_t* name : {L"S\u00F8ren", L"\u97F3\u4E50\U0001F3B5", L"\U00020000"}) {
+    SCOPED_TRACE(testing::Message() << name);
+    std::wstring folder = base + L"\\" + name;
+    std::wstring player = folder + L"\\Player";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(player.c_str(), nullptr));
+    Text path = PathFromWide((player + L"\\foobar2000.exe").c_str());
+    ASSERT_FALSE(path.IsEmpty());
+    std::string carried = path.Str();
+    EXPECT_EQ(carried.find('?'), std::string::npos) << carried;
+    EXPECT_EQ(carried.rfind(scratch.Path() + "\\", 0), 0u) << carried;
+    EXPECT_EQ(carried.substr(carried.size() - 22), "\\Player\\foobar2000.exe") << carried;
+    std::string shortLevel = carried.substr(scratch.Path().size() + 1,
+                                            carried.size() - 22 - scratch.Path().size() - 1);
+    EXPECT_EQ(shortLevel.find('\\'), std::string::npos) << carried;
+    // The carried folder is the same folder, and Windows shows it by its
+    // long names again.
+    WideText back(JoinText(LeftText(path, static_cast<int>(carried.size()) - 15), ""));
+    DWORD attributes = GetFileAttributesW(back.Str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << carried;
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    WideString shown;
+    AppendLongPath(shown, LeftText(path, static_cast<int>(carried.size()) - 15));
+    EXPECT_EQ(std::wstring(shown.Str()), player);
+    RemoveDirectoryW(player.c_str());
+    RemoveDirectoryW(folder.c_str());
+  }
   EXPECT_TRUE(PathFromWide((base + L"\\\uD55C missing").c_str()).IsAbsent());
   EXPECT_EQ(Bytes(PathFromWide((base + L"\\\u6E29 missing").c_str())),
             std::string(scratch.Path()) + "\\\xCE\xC2 missing");
-  RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace

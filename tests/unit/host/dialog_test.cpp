@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "host/dialog.h"
+#include "host/wide_text.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -146,6 +148,36 @@ TEST(ShowMessage, ShowsATaskModalBoxWithoutOwner) {
       {"an empty title and an absent message", nullptr, 0, "", L"", L"", nullptr, true, false},
   };
   for (const BoxCase& c : cases) RunBoxCase(c);
+}
+
+// A message that names folders shows each as Windows shows it: a level that
+// the program carries by its short name appears by its long one, and a path
+// that is gone stands as it was given.
+TEST(MessageNamingPaths, ShowsEveryPathByItsLongNames) {
+  ScratchFolder scratch;
+  std::wstring base = std::wstring(WideText(scratch.Path().c_str()).Str());
+  std::wstring folder = base + L"\\S\u00F8ren";
+  std::wstring kept = folder + L"\\configuration.before-Brisko-20261214-0415";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(kept.c_str(), nullptr));
+  Text carried = PathFromWide(kept.c_str());
+  ASSERT_EQ(std::string(carried.Str()).find('\xF8'), std::string::npos);
+  ASSERT_EQ(std::string(carried.Str()).find('?'), std::string::npos) << carried.Str();
+  const struct {
+    Text paths;
+    std::wstring shown;
+  } cases[] = {
+      {carried, kept},
+      {JoinText(carried, "\r\n", carried), kept + L"\r\n" + kept},
+      {JoinText(carried, "\r\n", "C:\\gone\\\xCE\xC2"), kept + L"\r\nC:\\gone\\\u6E29"},
+      {Text(), L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.paths.Str());
+    WideString message;
+    MessageNamingPaths(message, "\xC7\xB0\r\n", c.paths, "\r\n\xBA\xF3");  // 前 … 后
+    EXPECT_EQ(std::wstring(message.Str()), L"\u524D\r\n" + c.shown + L"\r\n\u540E");
+  }
 }
 
 }  // namespace
