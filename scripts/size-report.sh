@@ -11,7 +11,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${FB2K_BUILD:-$root/build}"
 dist="${FB2K_DIST:-$root/dist}"
-budget=$((75 * 1024))
+# 75 KiB with everything up to the hotkey check, and what each later feature
+# measured (docs/size-and-reproducibility.md): paths carried by their long
+# names, 2,560 bytes.
+budget=$((75 * 1024 + 2560))
 
 if [ "${1:-}" = --build ]; then
   "$root/scripts/build.sh" --no-demo >/dev/null

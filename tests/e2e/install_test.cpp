@@ -346,6 +346,29 @@ class ForeignProfile : public InstallTest {
     RemoveTree(GetPaths().prefix + "/drive_c/e2e-profiles");
   }
 
+  // Moves the application-data folder to C:\e2e-profiles\<relative> and
+  // installs into its folder foobar2000 for a player with user profiles:
+  // the configuration is replaced, the old one kept and named as Windows
+  // shows it, and nothing else appears in the application-data folder.
+  void InstallIntoApplicationData(const std::string& relative) {
+    std::string unixRelative = relative;
+    std::replace(unixRelative.begin(), unixRelative.end(), '\\', '/');
+    const std::string appDataUnix = GetPaths().prefix + "/drive_c/e2e-profiles/" + unixRelative;
+    const std::string target = appDataUnix + "/foobar2000";
+    MakeDirs(target + "/configuration");
+    SetValue(kShellFolders, "AppData", "C:\\e2e-profiles\\" + relative);
+    ASSERT_EQ(Probe({"folders"})[0].at("appdata"), "C:\\e2e-profiles\\" + relative);
+    MakeDirs(PlayerFolder());
+    WriteFile(PlayerFolder() + "/user_profiles_enabled", "");
+    WriteFile(target + "/configuration/Core.cfg", "the old core settings");
+    const TreeState before = ReadTree(target + "/configuration");
+    StartPlayer();
+    ExpectSuccessKeeping(Install("brisko"), "Brisko", target, before);
+    ExpectInstalled(target, "brisko");
+    EXPECT_EQ(ListFolder(appDataUnix), std::vector<std::string>{"foobar2000"});
+    EXPECT_FALSE(PathExists(PerUserFolder() + "/configuration")) << "installed into the usual profile";
+  }
+
   struct Saved {
     std::string key, name, value;
   };
@@ -382,22 +405,9 @@ TEST_F(ForeignProfile, InstallsIntoAProfileNamedOutsideTheCodePage) {
 // (ø on every system): the per-user profile is installed into, and the box
 // names the kept folder as Windows shows it.
 TEST_F(ForeignProfile, InstallsIntoAProfileWhoseNameTheCodePageLacksAndNamesItsLongPath) {
-  const std::string profile = GetPaths().prefix + "/drive_c/e2e-profiles/S\u00F8ren";
-  const std::string target = profile + "/AppData/Roaming/foobar2000";
-  MakeDirs(target + "/configuration");
-  SetValue(kShellFolders, "AppData", "C:\\e2e-profiles\\S\u00F8ren\\AppData\\Roaming");
-  ASSERT_EQ(Probe({"folders"})[0].at("appdata"), "C:\\e2e-profiles\\S\u00F8ren\\AppData\\Roaming");
-  MakeDirs(PlayerFolder());
-  WriteFile(PlayerFolder() + "/user_profiles_enabled", "");
-  WriteFile(target + "/configuration/Core.cfg", "the old core settings");
-  const TreeState before = ReadTree(target + "/configuration");
-  StartPlayer();
-  ExpectSuccessKeeping(Install("brisko"), "Brisko", target, before);
-  ExpectInstalled(target, "brisko");
+  InstallIntoApplicationData("S\u00F8ren\\AppData\\Roaming");
   EXPECT_EQ(ListFolder(GetPaths().prefix + "/drive_c/e2e-profiles"),
             (std::vector<std::string>{"S\u00F8ren", ProfileName()}));
-  EXPECT_EQ(ListFolder(profile + "/AppData/Roaming"), std::vector<std::string>{"foobar2000"});
-  EXPECT_FALSE(PathExists(PerUserFolder() + "/configuration")) << "installed into the usual profile";
 }
 
 // An application-data folder whose name ends in a character whose second
@@ -405,23 +415,10 @@ TEST_F(ForeignProfile, InstallsIntoAProfileWhoseNameTheCodePageLacksAndNamesItsL
 // make it: the installer's folder foobar2000 is inside it, never a sibling
 // "運foobar2000", on every system's code page.
 TEST_F(ForeignProfile, InstallsIntoAnApplicationDataFolderEndingInABackslashByte) {
-  const std::string appDataUnix = GetPaths().prefix + "/drive_c/e2e-profiles/運";
-  const std::string target = appDataUnix + "/foobar2000";
-  MakeDirs(target + "/configuration");
-  SetValue(kShellFolders, "AppData", "C:\\e2e-profiles\\運");
-  ASSERT_EQ(Probe({"folders"})[0].at("appdata"), "C:\\e2e-profiles\\運");
-  MakeDirs(PlayerFolder());
-  WriteFile(PlayerFolder() + "/user_profiles_enabled", "");
-  WriteFile(target + "/configuration/Core.cfg", "the old core settings");
-  const TreeState before = ReadTree(target + "/configuration");
-  StartPlayer();
-  ExpectSuccessKeeping(Install("brisko"), "Brisko", target, before);
-  ExpectInstalled(target, "brisko");
-  EXPECT_EQ(ListFolder(appDataUnix), std::vector<std::string>{"foobar2000"});
+  InstallIntoApplicationData("運");
   std::vector<std::string> profiles = ListFolder(GetPaths().prefix + "/drive_c/e2e-profiles");
   EXPECT_EQ(std::count(profiles.begin(), profiles.end(), "運"), 1);
   for (const std::string& name : profiles) EXPECT_EQ(name.find("運f"), std::string::npos) << name;
-  EXPECT_FALSE(PathExists(PerUserFolder() + "/configuration")) << "installed into the usual profile";
 }
 
 // Names of portable players' folders whose characters mislead a walk by
