@@ -32,6 +32,11 @@ Handoff HandoffFromCommandLine(const char* commandLine);
 Text HandoffParameters(TextRef token, TextRef folder);
 // The name of the handoff event for a token.
 Text HandoffEventName(TextRef token);
+// The name of the claim for a token: a semaphore of one count that the
+// starter creates with the event. Whoever takes the count first decides the
+// one outcome: the copy, which then goes on and sets the event, or the
+// starter once it stopped waiting, after which a late copy changes nothing.
+Text HandoffClaimName(TextRef token);
 
 // The steps of handing over, as a table so that the decisions can be tested
 // with a declined or failed start, which cannot be brought about under
@@ -42,6 +47,8 @@ struct ElevationSteps {
   // True once the handoff event is set; false when the process ends first
   // or waitMs pass.
   bool (*waitForHandoff)(HANDLE handoff, HANDLE process, uint32_t waitMs);
+  // Takes the claim without waiting; false when the copy has it.
+  bool (*claim)(HANDLE claim);
 };
 const ElevationSteps& SystemElevationSteps();
 
@@ -52,3 +59,18 @@ enum class Elevation {
 };
 // Starts the elevated copy with the folder to install into.
 Elevation HandOverToElevatedCopy(const ElevationSteps& steps, HWND owner, TextRef folder);
+
+// The copy's side of taking over, as a table so that a copy arriving after
+// its starter gave up can be seen by a test.
+struct TakeOverSteps {
+  // Opens the claim named so and takes it without waiting; false when it is
+  // gone or already taken (the starter stopped waiting).
+  bool (*claim)(TextRef claimName);
+  // AdoptInstanceMark (winutil/single_instance.h), which sets the event.
+  bool (*adopt)(TextRef instanceName, TextRef handoffName);
+};
+const TakeOverSteps& SystemTakeOverSteps();
+// True when this copy took the work over from the installer that started it
+// with `token`; false when that installer has already told the user that
+// nothing was changed: the copy then ends quietly.
+bool TakeOverFromStarter(const TakeOverSteps& steps, TextRef instanceName, TextRef token);

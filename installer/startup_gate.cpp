@@ -8,6 +8,7 @@
 #include "host/wide_text.h"
 #include "installer/elevated_folder.h"
 #include "installer/elevation_handoff.h"
+#include "installer/folder_refusal.h"
 #include "installer/installer_window.h"
 #include "installer/player_folder.h"
 #include "installer/program_state.h"
@@ -63,7 +64,7 @@ void OnWindowCreated() {
   if (!handoff.token.IsEmpty()) {
     // A copy that cannot take the work over ends quietly: the installer that
     // started it tells the user, and no second message contradicts it.
-    if (!AdoptInstanceMark(instanceName, HandoffEventName(handoff.token))) ExitProgram(0);
+    if (!TakeOverFromStarter(SystemTakeOverSteps(), instanceName, handoff.token)) ExitProgram(0);
     MarkStartedAsElevatedCopy();
   }
   if (!StartedAsElevatedCopy()) {
@@ -81,11 +82,15 @@ void OnWindowCreated() {
   Text target;
   if (StartedAsElevatedCopy()) {
     // Only the folder its starter chose, and only when it is the running
-    // player's own; never a folder of this (maybe another) account. An
-    // empty target makes the installation fail.
-    if (IsHandedFolderAcceptable(handoff.folder, playerFolder, HeldTarget())) {
-      target = handoff.folder;
+    // player's own; never a folder of this (maybe another) account.
+    // A folder that is refused is named, with why: a level that could not
+    // be held as itself, or not the running player's own.
+    if (!IsHandedFolderAcceptable(handoff.folder, playerFolder, HeldTarget())) {
+      HoldRefusal why = HeldTarget().Refusal();
+      RefuseFolder(why == HoldRefusal::kNone ? FolderRefusal::kNotThePlayers : RefusalOfHold(why),
+                   handoff.folder);
     }
+    target = handoff.folder;
   } else {
     target = ProfileFolderOf(playerFolder, GetSpecialFolder(kFolderAppData));
   }

@@ -6,6 +6,7 @@
 
 #include <minizip/unzip.h>
 
+#include "host/held_folders.h"
 #include "host/memory.h"
 #include "host/zip/zip_layout.h"
 #include "host/zip/zip_names.h"
@@ -192,10 +193,19 @@ bool ExtractEntryToFile(ZipReader* reader, int32_t index, TextRef path) {
   }
 
   int cut = LastBackslash(path.p, length);
-  if (cut > 0) CreateDirectoryChain(Text(path.p, static_cast<size_t>(cut)));
+  if (cut <= 0) return false;
+  // The file is made and written in a folder held as itself (and judged,
+  // host/held_folders.h) until it is on the disk.
+  Text folder(path.p, static_cast<size_t>(cut));
+  CreateDirectoryChain(folder);
+  HANDLE held = HoldFolderItself(folder);
+  if (held == INVALID_HANDLE_VALUE) return false;
   const ZipFileSteps& steps = *reader->steps;
   HANDLE file = steps.create(path.p, info->attributes);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) {
+    CloseHandle(held);
+    return false;
+  }
 
   bool ok = unzOpenCurrentFile(reader->archive) == UNZ_OK;
   reader->entryOpen = ok;
@@ -213,6 +223,7 @@ bool ExtractEntryToFile(ZipReader* reader, int32_t index, TextRef path) {
   // lets the old configuration go only after every new file is there.
   if (ok && onDisk) ok = steps.flush(file);
   steps.close(file);
+  CloseHandle(held);
   CloseEntryData(reader);  // its CRC-32 verdict is not consulted
   return ok;
 }

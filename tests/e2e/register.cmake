@@ -45,6 +45,8 @@ set(FB2K_E2E_I686_TESTS
   InstallTest.AnEarlierRunsAsideBesideAConfigurationIsNamedAndLeftAlone
   InstallTest.ALinkInPlaceOfTheConfigurationIsNeverWrittenThrough
   InstallTest.AnUnwritableFolderThatTheUserOwnsIsNotHandedToAnElevatedCopy
+  # The elevated copy as its starter starts it takes over and installs.
+  InstallTest.TheElevatedCopyTakesOverAndInstallsAsItsStarterStartsIt
   # The window's layout, keys and ways to end, for one scheme.
   WindowOfEachScheme.ShowsCentredWithTheSchemeAndItsDescriptionFocused/brisko
   WindowTest.TabMovesThroughTheControlsAndWraps
