@@ -1279,7 +1279,19 @@ TEST_F(InstallTest, TheElevatedCopyTakesOverAndInstallsAsItsStarterStartsIt) {
                             &starterResult);
     starterEnded = true;
   });
-  auto atEachBox = EachBoxAfterTheLastStep(target, LoadScheme("tavisk").name);
+  auto afterTheLastStep = EachBoxAfterTheLastStep(target, LoadScheme("tavisk").name);
+  // The copy holds the player's folder and every level above it from its
+  // check to its end: another program cannot rename them meanwhile.
+  const std::string parent = target.substr(0, target.rfind('/'));
+  auto renamedByAnother = [](const std::string& folder) {
+    std::vector<Record> tried = Probe({"tryrename", WindowsPath(folder)});
+    return tried.size() == 1 && tried[0].at("renamed") == "1";
+  };
+  auto atEachBox = [&](const Record& box) {
+    afterTheLastStep(box);
+    EXPECT_FALSE(renamedByAnother(target)) << "the player's folder was renamed at a box";
+    EXPECT_FALSE(renamedByAnother(parent)) << "the folder above the player's was renamed at a box";
+  };
   std::vector<Record> boxes;
   while (boxes.size() < 5) {
     std::optional<Record> box;
@@ -1318,6 +1330,9 @@ TEST_F(InstallTest, TheElevatedCopyTakesOverAndInstallsAsItsStarterStartsIt) {
   EXPECT_TRUE(player_->WaitExit(5000).has_value()) << "the player still runs";
   ExpectInstalled(target, "tavisk");
   EXPECT_EQ(ReadFile(target + "/outside.txt"), "beside the configuration");
+  // Let go once the copy has ended.
+  EXPECT_TRUE(renamedByAnother(target)) << "the player's folder is still held";
+  EXPECT_TRUE(renamedByAnother(parent)) << "the folder above is still held";
 }
 
 }  // namespace

@@ -550,6 +550,20 @@ int Handoff(const std::wstring& installer, const std::wstring& folder) {
   return 0;
 }
 
+// Whether another program may rename the folder now: it is renamed and, when
+// that worked, renamed back.
+int TryRename(const std::wstring& path) {
+  std::wstring moved = path + L"-moved";
+  BOOL ok = MoveFileW(path.c_str(), moved.c_str());
+  DWORD error = ok ? 0 : GetLastError();
+  if (ok && !MoveFileW(moved.c_str(), path.c_str())) return 1;
+  std::string record;
+  Field(record, "renamed", ok ? 1 : 0);
+  Field(record, "error", static_cast<long long>(error));
+  Emit(record);
+  return 0;
+}
+
 int Folders() {
   wchar_t appData[MAX_PATH] = {};
   wchar_t temp[MAX_PATH + 1] = {};
@@ -646,6 +660,7 @@ int main() {
   else if (!strcmp(command, "show") && argc > 3)
     result = ShowWindowAsync(ParseHandle(argv[2]), atoi(argv[3])) ? 0 : 1;
   else if (!strcmp(command, "folders")) result = Folders();
+  else if (!strcmp(command, "tryrename") && argc > 2) result = TryRename(Wide(argv[2]));
   else if (!strcmp(command, "handoff") && argc > 3) result = Handoff(Wide(argv[2]), Wide(argv[3]));
   else if (!strcmp(command, "tree") && argc > 2) result = Tree(Wide(argv[2]), L"") ? 0 : 1;
   std::string end = "probe-end";
