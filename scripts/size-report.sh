@@ -11,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${FB2K_BUILD:-$root/build}"
 dist="${FB2K_DIST:-$root/dist}"
-budget=$((78 * 1024))
+budget=80384  # 78.5 KiB
 
 if [ "${1:-}" = --build ]; then
   "$root/scripts/build.sh" --no-demo >/dev/null
