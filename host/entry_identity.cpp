@@ -20,18 +20,23 @@ HANDLE OpenEntryItself(const char* path) {
 
 }  // namespace
 
-// Empty also on Windows XP, which has no such call. A character that code
-// page 936 lacks comes out as "?" in the same place of every path that holds
-// it, so the comparisons still tell paths apart by everything else.
-Text OpenedPath(HANDLE handle) {
+// 0 also on Windows XP, which has no such call.
+int FinalPathOf(HANDLE handle, wchar_t* buffer, int room) {
   static const auto getFinalPathName =
       Kernel32Function<GetFinalPathNameByHandleWFunction>("GetFinalPathNameByHandleW");
-  if (!getFinalPathName) return Text();
+  if (!getFinalPathName || room <= 0) return 0;
+  DWORD length = getFinalPathName(handle, buffer, static_cast<DWORD>(room), kFileNameNormalized);
+  return length < static_cast<DWORD>(room) ? static_cast<int>(length) : 0;
+}
+
+// A character that code page 936 lacks comes out as "?" in the same place
+// of every path that holds it, so the comparisons still tell paths apart by
+// everything else.
+Text OpenedPath(HANDLE handle) {
   wchar_t buffer[1024];
-  const DWORD size = sizeof buffer / sizeof buffer[0];
-  DWORD length = getFinalPathName(handle, buffer, size, kFileNameNormalized);
-  if (length == 0 || length >= size) return Text();
-  return TextFromWide(buffer, static_cast<int>(length));
+  int length = FinalPathOf(handle, buffer, sizeof buffer / sizeof buffer[0]);
+  if (length == 0) return Text();
+  return TextFromWide(buffer, length);
 }
 
 Text OpenedPath(const char* path) {

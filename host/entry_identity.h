@@ -19,6 +19,10 @@
 Text OpenedPath(const char* path);
 // The same for a handle already open.
 Text OpenedPath(HANDLE handle);
+// The same in UTF-16, as Windows gives it (every character kept, so paths
+// that differ only in a character code page 936 lacks stay apart): its
+// length, or 0 when it cannot be named or does not fit `room`.
+int FinalPathOf(HANDLE handle, wchar_t* buffer, int room);
 // Whether the entry `name` of a folder whose opened path is `folderOpened`
 // opens as itself. A folder whose volume cannot name open handles leaves the
 // decision to the attributes of the listing (true).

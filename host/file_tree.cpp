@@ -25,16 +25,23 @@ bool IsFolder(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY)
 
 // Calls visit(path, entry) for each entry of the folder except . and ..,
 // leaving out entries that do not open as themselves (links Windows cannot
-// open as links): nothing here may act through them. Stops early when visit
-// returns false. False when the folder cannot be listed, or not to its end,
-// or a visit failed.
+// open as links): nothing here may act through them. The folder is held as
+// itself (and judged, host/held_folders.h) from before it is listed until
+// the last visit has ended. Stops early when visit returns false. False
+// when the folder cannot be held or listed, or not to its end, or a visit
+// failed.
 template <typename Visit>
 bool ForEachEntry(const Text& folder, Visit visit) {
-  Text folderOpened = OpenedPath(folder.Str());
+  HANDLE held = HoldFolderItself(folder);
+  if (held == INVALID_HANDLE_VALUE) return false;
+  Text folderOpened = OpenedPath(held);
   Text pattern = JoinText(folder, "\\*");
   WIN32_FIND_DATAA found = {};  // zeroed: see ListedAttributes
   HANDLE search = FindFirstFile936(pattern.Str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
+  if (search == INVALID_HANDLE_VALUE) {
+    CloseHandle(held);
+    return false;
+  }
   bool ok = true;
   do {
     if (IsDotOrDotDot(found.cFileName)) continue;
@@ -49,8 +56,36 @@ bool ForEachEntry(const Text& folder, Visit visit) {
   // record) did not visit everything.
   if (ok && GetLastError() != ERROR_NO_MORE_FILES) ok = false;
   FindClose(search);
+  CloseHandle(held);
   return ok;
 }
+
+// A folder that a copy writes into, made when the first entry arrives (and
+// its parent first) and held as itself from then until the copy of its
+// entries has ended.
+class CopyTarget {
+ public:
+  CopyTarget(CopyTarget* parent, Text path) : parent_(parent), path_(static_cast<Text&&>(path)) {}
+  ~CopyTarget() {
+    if (held_ != INVALID_HANDLE_VALUE) CloseHandle(held_);
+  }
+  CopyTarget(const CopyTarget&) = delete;
+  CopyTarget& operator=(const CopyTarget&) = delete;
+
+  bool Ensure() {
+    if (held_ != INVALID_HANDLE_VALUE) return true;
+    if (parent_ ? !parent_->Ensure() : !CreateDirectoryChain(ParentFolder(path_))) return false;
+    if (!CreateDirectory936(path_.Str()) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    held_ = HoldFolderItself(path_);
+    return held_ != INVALID_HANDLE_VALUE;
+  }
+  const Text& Path() const { return path_; }
+
+ private:
+  CopyTarget* parent_;
+  Text path_;
+  HANDLE held_ = INVALID_HANDLE_VALUE;
+};
 
 // A link is removed as itself, never through what it points to.
 bool RemoveLink(const Text& path, DWORD attributes) {
@@ -67,20 +102,36 @@ bool DeleteEntryEntirely(const Text& path, const EntryAttributes& entry) {
   return DeleteFile936(path.Str()) != 0;
 }
 
-bool CopyFileInto(const Text& source, const Text& targetFolder, const char* name) {
-  return CreateDirectoryChain(targetFolder) &&
-         CopyFile936(source.Str(), JoinText(targetFolder, "\\", name).Str(), TRUE) != 0;
+// Never over an entry that is there, a link included.
+bool CopyFileInto(const Text& source, CopyTarget& target, const char* name) {
+  return target.Ensure() &&
+         CopyFile936(source.Str(), JoinText(target.Path(), "\\", name).Str(), TRUE) != 0;
 }
 
 // Copies a whole tree; links inside are not copied.
-bool CopyTree(const Text& from, const Text& to) {
-  if (!CreateDirectoryChain(to)) return false;
+bool CopyTree(const Text& from, CopyTarget& to) {
+  if (!to.Ensure()) return false;
   return ForEachEntry(from, [&](const Text& source, const WIN32_FIND_DATAA& entry) {
     if (IsLinkEntry(ListedAttributes(entry))) return true;
     if (IsFolder(entry.dwFileAttributes)) {
-      return CopyTree(source, JoinText(to, "\\", entry.cFileName));
+      CopyTarget folder(&to, JoinText(to.Path(), "\\", entry.cFileName));
+      return CopyTree(source, folder);
     }
     return CopyFileInto(source, to, entry.cFileName);
+  });
+}
+
+bool CopyKeptEntriesInto(const Text& source, CopyTarget& target) {
+  return ForEachEntry(source, [&](const Text& entryPath, const WIN32_FIND_DATAA& entry) {
+    DWORD attributes = entry.dwFileAttributes;
+    if (IsLinkEntry(ListedAttributes(entry))) return true;
+    if (IsFolder(attributes)) {
+      CopyTarget folder(&target, JoinText(target.Path(), "\\", entry.cFileName));
+      return entry.cFileName[0] == '.' ? CopyTree(entryPath, folder)
+                                       : CopyKeptEntriesInto(entryPath, folder);
+    }
+    if (entry.cFileName[0] != '.' && !(attributes & FILE_ATTRIBUTE_READONLY)) return true;
+    return CopyFileInto(entryPath, target, entry.cFileName);
   });
 }
 
@@ -111,17 +162,13 @@ bool DeleteTreeEntirely(TextRef path) {
 }
 
 bool CopyKeptEntries(TextRef from, TextRef to) {
-  Text source(from.p), target(to.p);
-  return ForEachEntry(source, [&](const Text& entryPath, const WIN32_FIND_DATAA& entry) {
-    DWORD attributes = entry.dwFileAttributes;
-    if (IsLinkEntry(ListedAttributes(entry))) return true;
-    Text targetEntry = JoinText(target, "\\", entry.cFileName);
-    if (entry.cFileName[0] == '.') {
-      return IsFolder(attributes) ? CopyTree(entryPath, targetEntry)
-                                  : CopyFileInto(entryPath, target, entry.cFileName);
-    }
-    if (IsFolder(attributes)) return CopyKeptEntries(entryPath, targetEntry);
-    if (!(attributes & FILE_ATTRIBUTE_READONLY)) return true;
-    return CopyFileInto(entryPath, target, entry.cFileName);
+  CopyTarget target(nullptr, Text(to.p));
+  return CopyKeptEntriesInto(Text(from.p), target);
+}
+
+bool HoldEachFolderOfTree(TextRef path) {
+  return ForEachEntry(Text(path.p), [](const Text& entryPath, const WIN32_FIND_DATAA& entry) {
+    if (IsLinkEntry(ListedAttributes(entry)) || !IsFolder(entry.dwFileAttributes)) return true;
+    return HoldEachFolderOfTree(entryPath);
   });
 }

@@ -29,21 +29,6 @@ bool UpperInvariant(const wchar_t* name, int length, wchar_t* upper, int room) {
   return LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, name, length, upper, room) == length;
 }
 
-bool SameWideName(const wchar_t* a, int aLength, const wchar_t* b, int bLength,
-                  bool caseSensitive) {
-  if (aLength != bLength || aLength > MAX_PATH) return false;
-  if (caseSensitive) return wmemcmp(a, b, aLength) == 0;
-  wchar_t upperA[MAX_PATH], upperB[MAX_PATH];
-  if (!UpperInvariant(a, aLength, upperA, MAX_PATH) ||
-      !UpperInvariant(b, bLength, upperB, MAX_PATH)) {
-    return false;
-  }
-  for (int i = 0; i < aLength; ++i) {
-    if (upperA[i] != upperB[i]) return false;
-  }
-  return true;
-}
-
 int WideLength(const wchar_t* s) {
   int length = 0;
   while (s[length]) ++length;
@@ -66,6 +51,21 @@ void ForEachProcess(Visit visit) {
 }
 
 }  // namespace
+
+bool SameWideName(const wchar_t* a, int aLength, const wchar_t* b, int bLength,
+                  bool caseSensitive) {
+  if (aLength != bLength || aLength > kMaxComparedName) return false;
+  if (caseSensitive) return wmemcmp(a, b, aLength) == 0;
+  wchar_t upperA[kMaxComparedName], upperB[kMaxComparedName];
+  if (!UpperInvariant(a, aLength, upperA, kMaxComparedName) ||
+      !UpperInvariant(b, bLength, upperB, kMaxComparedName)) {
+    return false;
+  }
+  for (int i = 0; i < aLength; ++i) {
+    if (upperA[i] != upperB[i]) return false;
+  }
+  return true;
+}
 
 bool SameImageName(TextRef a, TextRef b) {
   WideText wideA(a), wideB(b);

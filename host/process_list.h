@@ -17,6 +17,11 @@ using ProcessFilter = bool (*)(DWORD processId);
 // together); nothing else is folded. Code page 936 names, each converted
 // whole, so a double-byte character's second byte never counts as a letter.
 bool SameImageName(TextRef a, TextRef b);
+// The same rule for UTF-16 names or paths of up to kMaxComparedName
+// characters (longer ones never match), with case when caseSensitive.
+constexpr int kMaxComparedName = 1024;
+bool SameWideName(const wchar_t* a, int aLength, const wchar_t* b, int bLength,
+                  bool caseSensitive);
 
 // Up to `capacity` ids of the running processes named `imageName` (the same
 // UTF-16 characters when caseSensitive; else SameImageName)

@@ -72,15 +72,25 @@ bool ConfigurationBackup::SetAside(TextRef folder) {
   kept_[count_].folder = static_cast<Text&&>(path);
   kept_[count_].aside = static_cast<Text&&>(aside);
   ++count_;
-  // What stays goes into a folder made now and held as itself while it is
-  // written: a link put in the emptied place is refused, never written
-  // through.
+  // What stays goes into a folder made now and held as itself from then
+  // on, until the caller has written the rest: a link put in the emptied
+  // place is refused, never written through.
   if (!CreateDirectory936(folder.p)) return false;
-  HANDLE made = HoldFolderItself(folder);
-  if (made == INVALID_HANDLE_VALUE) return false;
-  bool copied = CopyKeptEntries(kept_[count_ - 1].aside, kept_[count_ - 1].folder);
-  CloseHandle(made);
-  return copied;
+  LetGoOfMadeFolder();
+  made_ = HoldFolderItself(folder);
+  if (made_ == INVALID_HANDLE_VALUE) return false;
+  return CopyKeptEntries(kept_[count_ - 1].aside, kept_[count_ - 1].folder);
+}
+
+void ConfigurationBackup::LetGoOfMadeFolder() {
+  HANDLE made = TakeMadeFolder();
+  if (made != INVALID_HANDLE_VALUE) CloseHandle(made);
+}
+
+HANDLE ConfigurationBackup::TakeMadeFolder() {
+  HANDLE made = made_;
+  made_ = INVALID_HANDLE_VALUE;
+  return made;
 }
 
 void ConfigurationBackup::SettleEarlierAsides(const Text& folder) {
@@ -107,6 +117,7 @@ void ConfigurationBackup::SettleEarlierAsides(const Text& folder) {
 }
 
 Text ConfigurationBackup::Restore() {
+  LetGoOfMadeFolder();
   RetryBudget budget(kRetryBudgetMs);
   Text unrestored;
   for (int i = count_ - 1; i >= 0; --i) {

@@ -16,6 +16,7 @@
 class ConfigurationBackup {
  public:
   ConfigurationBackup() = default;
+  ~ConfigurationBackup() { LetGoOfMadeFolder(); }
   ConfigurationBackup(const ConfigurationBackup&) = delete;
   ConfigurationBackup& operator=(const ConfigurationBackup&) = delete;
 
@@ -24,6 +25,10 @@ class ConfigurationBackup {
   // now. False when it could not be: it is then either as it was, or set
   // aside and left for Restore to bring back.
   bool SetAside(TextRef folder);
+  // The hold on the folder that the last SetAside made in place of the
+  // original, for the caller to keep until it has written what goes in
+  // (close it with CloseHandle); INVALID_HANDLE_VALUE when it made none.
+  HANDLE TakeMadeFolder();
   // Removes what was installed in each folder and moves its original back.
   // An original that cannot be moved back stays whole where it was set
   // aside; the result names those aside folders, one per line (CR LF), and
@@ -39,6 +44,7 @@ class ConfigurationBackup {
 
  private:
   void SettleEarlierAsides(const Text& folder);
+  void LetGoOfMadeFolder();
 
   struct Kept {
     Text folder;
@@ -48,4 +54,5 @@ class ConfigurationBackup {
   Kept kept_[kMaxFolders];
   int count_ = 0;
   Text earlier_;
+  HANDLE made_ = INVALID_HANDLE_VALUE;
 };

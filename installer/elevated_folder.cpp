@@ -2,6 +2,25 @@
 
 #include "installer/player_folder.h"
 
+namespace {
+
+Text g_refusedBelow;
+FolderVerdict g_refusedVerdict = FolderVerdict::kAccepted;
+
+bool JudgeBelowTarget(HANDLE folder, TextRef path) {
+  PSECURITY_DESCRIPTOR security = SystemFolderHoldSteps().security(folder);
+  FolderVerdict verdict = JudgeFolderBelow(security, OwnAccount());
+  LocalFree(security);
+  if (verdict == FolderVerdict::kAccepted) return true;
+  if (g_refusedBelow.IsEmpty()) {
+    g_refusedBelow = Text(path.p);
+    g_refusedVerdict = verdict;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool IsHandedFolderAcceptable(TextRef handed, TextRef runningPlayerFolder, HeldPath& held) {
   if (TextLength(handed) == 0 || TextLength(runningPlayerFolder) == 0) return false;
   if (CompareText(ToLowerText(handed), ToLowerText(runningPlayerFolder)) != 0) return false;
@@ -37,4 +56,11 @@ PSID OwnAccount() {
   }
   CloseHandle(token);
   return sid;
+}
+
+void JudgeEveryFolderBelowTarget() { SetFolderJudge(JudgeBelowTarget); }
+
+const Text& FolderRefusedBelowTarget(FolderVerdict* verdict) {
+  *verdict = g_refusedVerdict;
+  return g_refusedBelow;
 }

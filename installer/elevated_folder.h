@@ -18,3 +18,10 @@ bool IsHandedFolderAcceptable(TextRef handed, TextRef runningPlayerFolder, HeldP
 FolderVerdict JudgeHeldFolder(const HeldPath& held, const FolderHoldSteps& steps, PSID self);
 // The account this process runs as; null when it cannot be read.
 PSID OwnAccount();
+// From now on every folder that is held as itself (HoldFolderItself, and so
+// every folder the steps walk, copy into or delete) is judged as a folder
+// below the target (JudgeFolderBelow), trusting this process's account.
+void JudgeEveryFolderBelowTarget();
+// The first folder that judge refused, as it was named, and why; an empty
+// text when it refused none.
+const Text& FolderRefusedBelowTarget(FolderVerdict* verdict);

@@ -6,6 +6,7 @@
 #include "host/shared_objects.h"
 #include "host/wide_text.h"
 #include "winutil/hex_digest.h"
+#include "winutil/single_instance.h"
 
 namespace {
 
@@ -28,7 +29,19 @@ bool WaitForHandoff(HANDLE handoff, HANDLE process, uint32_t waitMs) {
   return WaitForFirstHandlingMessages(both, 2, waitMs) == 0;
 }
 
-const ElevationSteps kSystemSteps = {StartElevatedCopy, WaitForHandoff};
+bool TakeClaim(HANDLE claim) { return WaitForSingleObject(claim, 0) == WAIT_OBJECT_0; }
+
+const ElevationSteps kSystemSteps = {StartElevatedCopy, WaitForHandoff, TakeClaim};
+
+bool OpenAndTakeClaim(TextRef claimName) {
+  HANDLE claim = OpenSemaphoreW(SYNCHRONIZE, FALSE, WideText(claimName).Str());
+  if (!claim) return false;
+  bool taken = TakeClaim(claim);
+  CloseHandle(claim);
+  return taken;
+}
+
+const TakeOverSteps kSystemTakeOverSteps = {OpenAndTakeClaim, AdoptInstanceMark};
 
 }  // namespace
 
@@ -68,13 +81,37 @@ Handoff HandoffFromCommandLine(const char* commandLine) {
   return handoff;
 }
 
+Text HandedFolderFromCommandLine(const wchar_t* commandLine, WideString* uncarried) {
+  // The folder is the last quoted part of the line; a path never holds a
+  // quote.
+  int end = -1, start = -1;
+  for (int i = 0; commandLine && commandLine[i]; ++i) {
+    if (commandLine[i] != L'"') continue;
+    start = end;
+    end = i;
+  }
+  if (start < 0 || end - start < 2) return Text();
+  WideString folder;
+  folder.Append(commandLine + start + 1, end - start - 1);
+  return PathFromWide(folder.Str(), uncarried);
+}
+
 Text HandoffParameters(TextRef token, TextRef folder) {
   return JoinText(JoinText(kSwitch, token), JoinText(" \"", folder, "\""));
 }
 
 Text HandoffEventName(TextRef token) { return JoinText("foobar2000_配置安装器_", token); }
 
+Text HandoffClaimName(TextRef token) { return JoinText(HandoffEventName(token), "-claim"); }
+
 const ElevationSteps& SystemElevationSteps() { return kSystemSteps; }
+
+const TakeOverSteps& SystemTakeOverSteps() { return kSystemTakeOverSteps; }
+
+bool TakeOverFromStarter(const TakeOverSteps& steps, TextRef instanceName, TextRef token) {
+  return steps.claim(HandoffClaimName(token)) &&
+         steps.adopt(instanceName, HandoffEventName(token));
+}
 
 Elevation HandOverToElevatedCopy(const ElevationSteps& steps, HWND owner, TextRef folder) {
   Text token = RandomHex(kTokenLength);
@@ -84,16 +121,29 @@ Elevation HandOverToElevatedCopy(const ElevationSteps& steps, HWND owner, TextRe
   HANDLE handoff = CreateEventW(SharedWithAdministrators(), TRUE, FALSE,
                                 WideText(HandoffEventName(token)).Str());
   if (!handoff) return Elevation::kFailed;
+  HANDLE claim =
+      CreateSemaphoreW(SharedWithAdministrators(), 1, 1, WideText(HandoffClaimName(token)).Str());
+  if (!claim) {
+    CloseHandle(handoff);
+    return Elevation::kFailed;
+  }
   DWORD error = ERROR_SUCCESS;
   HANDLE process =
       steps.start(owner, GetExecutablePath(), HandoffParameters(token, folder), &error);
   Elevation outcome = Elevation::kFailed;
   if (process) {
-    if (steps.waitForHandoff(handoff, process, kHandoffWaitMs)) outcome = Elevation::kHandedOver;
+    // Once the time is up, the claim decides: taken here, a copy that
+    // arrives later changes nothing; taken by the copy, it is on its way to
+    // the event, or ends.
+    if (steps.waitForHandoff(handoff, process, kHandoffWaitMs) ||
+        (!steps.claim(claim) && steps.waitForHandoff(handoff, process, INFINITE))) {
+      outcome = Elevation::kHandedOver;
+    }
     CloseHandle(process);
   } else if (error == ERROR_CANCELLED) {
     outcome = Elevation::kDeclined;
   }
+  CloseHandle(claim);
   CloseHandle(handoff);
   return outcome;
 }

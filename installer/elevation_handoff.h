@@ -20,6 +20,7 @@
 #include <stdint.h>
 
 #include "host/text.h"
+#include "host/wide_text.h"
 
 // The private command line's parts; both empty for any other command line.
 // commandLine is the whole line, program name first.
@@ -28,10 +29,20 @@ struct Handoff {
   Text folder;
 };
 Handoff HandoffFromCommandLine(const char* commandLine);
+// The folder of a private command line (one that HandoffFromCommandLine
+// accepts) from the line in UTF-16, as a path from Windows (PathFromWide):
+// the starter's form and the long form of a folder are carried alike. Absent
+// when it cannot be carried; `uncarried` then names the folder.
+Text HandedFolderFromCommandLine(const wchar_t* commandLine, WideString* uncarried);
 // The private command line's parameters.
 Text HandoffParameters(TextRef token, TextRef folder);
 // The name of the handoff event for a token.
 Text HandoffEventName(TextRef token);
+// The name of the claim for a token: a semaphore of one count that the
+// starter creates with the event. Whoever takes the count first decides the
+// one outcome: the copy, which then goes on and sets the event, or the
+// starter once it stopped waiting, after which a late copy changes nothing.
+Text HandoffClaimName(TextRef token);
 
 // The steps of handing over, as a table so that the decisions can be tested
 // with a declined or failed start, which cannot be brought about under
@@ -42,6 +53,8 @@ struct ElevationSteps {
   // True once the handoff event is set; false when the process ends first
   // or waitMs pass.
   bool (*waitForHandoff)(HANDLE handoff, HANDLE process, uint32_t waitMs);
+  // Takes the claim without waiting; false when the copy has it.
+  bool (*claim)(HANDLE claim);
 };
 const ElevationSteps& SystemElevationSteps();
 
@@ -52,3 +65,18 @@ enum class Elevation {
 };
 // Starts the elevated copy with the folder to install into.
 Elevation HandOverToElevatedCopy(const ElevationSteps& steps, HWND owner, TextRef folder);
+
+// The copy's side of taking over, as a table so that a copy arriving after
+// its starter gave up can be seen by a test.
+struct TakeOverSteps {
+  // Opens the claim named so and takes it without waiting; false when it is
+  // gone or already taken (the starter stopped waiting).
+  bool (*claim)(TextRef claimName);
+  // AdoptInstanceMark (winutil/single_instance.h), which sets the event.
+  bool (*adopt)(TextRef instanceName, TextRef handoffName);
+};
+const TakeOverSteps& SystemTakeOverSteps();
+// True when this copy took the work over from the installer that started it
+// with `token`; false when that installer has already told the user that
+// nothing was changed: the copy then ends quietly.
+bool TakeOverFromStarter(const TakeOverSteps& steps, TextRef instanceName, TextRef token);

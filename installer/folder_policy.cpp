@@ -20,21 +20,33 @@ bool SameSid(const void* a, const void* b) {
   return true;
 }
 
+// CREATOR OWNER and CREATOR GROUP, which stand for whoever creates an entry
+// that inherits the grant: inside the target, that is the elevated copy.
+const BYTE kCreatorOwner[] = {1, 1, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0};
+const BYTE kCreatorGroup[] = {1, 1, 0, 0, 0, 0, 0, 3, 1, 0, 0, 0};
+
 bool IsTrusted(const void* sid, PSID self) {
   return SameSid(sid, kSystem) || SameSid(sid, kAdministrators) ||
          SameSid(sid, kTrustedInstaller) || (self && SameSid(sid, self));
 }
 
-// Whether an account other than the trusted ones is granted any of `rights`.
-// Deny entries are not weighed against the grants: that can only refuse a
-// folder that a full evaluation would accept, never the other way round.
-bool OpenToAnother(const ACL* dacl, DWORD rights, PSID self) {
+bool IsCreator(const void* sid) { return SameSid(sid, kCreatorOwner) || SameSid(sid, kCreatorGroup); }
+
+// Whether an account other than the trusted ones is granted any of `rights`
+// on the folder, or, with `inherited`, on what is made inside it. Deny
+// entries are not weighed against the grants: that can only refuse a folder
+// that a full evaluation would accept, never the other way round.
+bool OpenToAnother(const ACL* dacl, DWORD rights, DWORD inherited, PSID self) {
   const BYTE* ace = reinterpret_cast<const BYTE*>(dacl + 1);
   for (WORD i = 0; i < dacl->AceCount; ++i) {
     const ACE_HEADER* header = reinterpret_cast<const ACE_HEADER*>(ace);
     ace += header->AceSize;
-    // Entries only for what is made inside grant nothing on the folder.
-    if (header->AceFlags & INHERIT_ONLY_ACE) continue;
+    // Entries only for what is made inside grant nothing on the folder
+    // itself, but everything the copy creates in it takes them on.
+    DWORD weighed = (header->AceFlags & INHERIT_ONLY_ACE) ? 0 : rights;
+    bool inherits = header->AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+    if (inherits) weighed |= inherited;
+    if (!weighed) continue;
     switch (header->AceType) {
       case ACCESS_DENIED_ACE_TYPE:
       case ACCESS_DENIED_OBJECT_ACE_TYPE:
@@ -45,7 +57,8 @@ bool OpenToAnother(const ACL* dacl, DWORD rights, PSID self) {
       case ACCESS_ALLOWED_ACE_TYPE:
       case ACCESS_ALLOWED_CALLBACK_ACE_TYPE: {
         const ACCESS_ALLOWED_ACE* allowed = reinterpret_cast<const ACCESS_ALLOWED_ACE*>(header);
-        if ((allowed->Mask & rights) && !IsTrusted(&allowed->SidStart, self)) return true;
+        const void* sid = &allowed->SidStart;
+        if ((allowed->Mask & weighed) && !IsTrusted(sid, self) && !IsCreator(sid)) return true;
         continue;
       }
       default:
@@ -56,33 +69,52 @@ bool OpenToAnother(const ACL* dacl, DWORD rights, PSID self) {
   return false;
 }
 
+// Entries inside the folder are added, removed or renamed with these;
+// writing attributes is enough to make an empty folder a mount point.
+constexpr DWORD kChangeInside = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD |
+                                FILE_WRITE_ATTRIBUTES | GENERIC_WRITE;
+
+FolderVerdict JudgeLevel(PSECURITY_DESCRIPTOR level, DWORD rights, DWORD inherited, PSID self) {
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE, present = FALSE;
+  ACL* dacl = nullptr;
+  if (!level || !GetSecurityDescriptorOwner(level, &owner, &defaulted) || !owner ||
+      !GetSecurityDescriptorDacl(level, &present, &dacl, &defaulted)) {
+    return FolderVerdict::kUnreadable;
+  }
+  // The owner may always change the permissions.
+  if (!IsTrusted(owner, self)) return FolderVerdict::kOwnedByAnother;
+  // Changing the permissions or the owner leads to everything else.
+  rights |= WRITE_DAC | WRITE_OWNER | GENERIC_ALL;
+  // No DACL at all lets everyone do everything; an empty one, nothing.
+  if (!present || !dacl) return FolderVerdict::kOpenToAnother;
+  if (OpenToAnother(dacl, rights, inherited, self)) return FolderVerdict::kOpenToAnother;
+  return FolderVerdict::kAccepted;
+}
+
 }  // namespace
 
 FolderVerdict JudgeFolderLevels(const PSECURITY_DESCRIPTOR* levels, int count, PSID self) {
   if (count < 1) return FolderVerdict::kUnreadable;
   for (int i = 0; i < count; ++i) {
-    PSID owner = nullptr;
-    BOOL defaulted = FALSE, present = FALSE;
-    ACL* dacl = nullptr;
-    if (!levels[i] || !GetSecurityDescriptorOwner(levels[i], &owner, &defaulted) || !owner ||
-        !GetSecurityDescriptorDacl(levels[i], &present, &dacl, &defaulted)) {
-      return FolderVerdict::kUnreadable;
-    }
-    // The owner may always change the permissions.
-    if (!IsTrusted(owner, self)) return FolderVerdict::kOwnedByAnother;
-    // Changing the permissions or the owner leads to everything else; a
-    // level other than the root can be renamed with DELETE on itself or
-    // delete-child on its parent; entries inside the folder itself are
-    // added, removed or renamed with these.
-    DWORD rights = WRITE_DAC | WRITE_OWNER | GENERIC_ALL;
+    // A level other than the root can be renamed with DELETE on itself or
+    // delete-child on its parent.
+    DWORD rights = 0, inherited = 0;
     if (i > 0) rights |= DELETE;
     if (i < count - 1) rights |= FILE_DELETE_CHILD;
     if (i == count - 1) {
-      rights |= FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | GENERIC_WRITE;
+      rights |= kChangeInside;
+      // Every folder and file the copy makes inside inherits these grants:
+      // whoever gets any of these on them can change or move what was made.
+      inherited = kChangeInside | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_ALL;
     }
-    // No DACL at all lets everyone do everything; an empty one, nothing.
-    if (!present || !dacl) return FolderVerdict::kOpenToAnother;
-    if (OpenToAnother(dacl, rights, self)) return FolderVerdict::kOpenToAnother;
+    FolderVerdict verdict = JudgeLevel(levels[i], rights, inherited, self);
+    if (verdict != FolderVerdict::kAccepted) return verdict;
   }
   return FolderVerdict::kAccepted;
+}
+
+FolderVerdict JudgeFolderBelow(PSECURITY_DESCRIPTOR folder, PSID self) {
+  const DWORD rights = kChangeInside | DELETE;
+  return JudgeLevel(folder, rights, rights | WRITE_DAC | WRITE_OWNER | GENERIC_ALL, self);
 }

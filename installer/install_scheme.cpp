@@ -1,6 +1,7 @@
 #include "installer/install_scheme.h"
 
 #include "host/dialog.h"
+#include "host/file_tree.h"
 #include "host/file_calls.h"
 #include "host/held_folders.h"
 #include "host/program.h"
@@ -10,6 +11,7 @@
 #include "installer/configuration_backup.h"
 #include "installer/elevated_folder.h"
 #include "installer/elevation_handoff.h"
+#include "installer/folder_refusal.h"
 #include "installer/hotkey_check.h"
 #include "installer/installer_window.h"
 #include "installer/player_shutdown.h"
@@ -52,8 +54,15 @@ void LetGoOfNewConfiguration() {
 [[noreturn]] void ReportFailure(ConfigurationBackup& backup) {
   LetGoOfNewConfiguration();
   Text unrestored = backup.Restore();
-  ShowMessage("热键安装失败，请联系开发者解决，对此错误为您带来的困惑，在此真心的像您表示歉意。",
-              kFailureFlags, "抱歉");
+  // A folder below the target that the elevated copy refused is named.
+  FolderVerdict verdict;
+  const Text& refused = FolderRefusedBelowTarget(&verdict);
+  if (!refused.IsEmpty()) {
+    ShowFolderRefusal(RefusalOfVerdict(verdict), refused);
+  } else {
+    ShowMessage("热键安装失败，请联系开发者解决，对此错误为您带来的困惑，在此真心的像您表示歉意。",
+                kFailureFlags, "抱歉");
+  }
   if (!unrestored.IsEmpty()) {
     ShowMessageNamingPaths(
         "您原来的foobar2000配置没有丢失，但未能放回原处。它完整地保存在以下文件夹中：\r\n\r\n",
@@ -77,18 +86,11 @@ bool TargetIsPerUser() {
 // move or change meanwhile (installer/folder_policy.h). The elevated copy
 // judges the levels it has held since its check, trusting its own account;
 // the installer that would ask for consent judges them before it asks,
-// trusting only the system's accounts.
-[[noreturn]] void RefuseUnsafeFolder() {
-  ShowMessageNamingPaths(
-      "安装需要管理员权限才能修改foobar2000的配置文件夹：\r\n\r\n", TargetDir,
-      "\r\n\r\n但这个文件夹或它的某一级上级文件夹属于其他帐户，或者其他帐户也可以移动、删除它，"
-      "或更改其中的内容和权限。以管理员权限在这样的文件夹中安装并不安全，配置没有任何改动。",
-      kFailureFlags, "抱歉");
-  ExitProgram(0);
-}
-
-bool IsSafeForAdministrator(const HeldPath& held, PSID self) {
-  return JudgeHeldFolder(held, SystemFolderHoldSteps(), self) == FolderVerdict::kAccepted;
+// trusting only the system's accounts. Returns only when they are safe.
+void EnsureSafeForAdministrator(const HeldPath& held, PSID self) {
+  if (held.Count() == 0) RefuseFolder(RefusalOfHold(held.Refusal()), TargetDir);
+  FolderVerdict verdict = JudgeHeldFolder(held, SystemFolderHoldSteps(), self);
+  if (verdict != FolderVerdict::kAccepted) RefuseFolder(RefusalOfVerdict(verdict), TargetDir);
 }
 
 // A target folder that only an administrator may write is handed to an
@@ -109,7 +111,8 @@ void EnsureTargetWritable(ConfigurationBackup& backup) {
   if (StartedAsElevatedCopy()) ReportFailure(backup);
   {
     HeldPath held;
-    if (!held.Hold(TargetDir) || !IsSafeForAdministrator(held, nullptr)) RefuseUnsafeFolder();
+    held.Hold(TargetDir);
+    EnsureSafeForAdministrator(held, nullptr);
   }
   switch (HandOverToElevatedCopy(SystemElevationSteps(), MainWindow().window, TargetDir)) {
     case Elevation::kHandedOver:
@@ -146,8 +149,18 @@ void TellWhereTheOldConfigurationIs(const Text& kept) {
 void InstallScheme() {
   ConfigurationBackup backup;
   if (TargetDir.IsEmpty()) ReportFailure(backup);
-  if (StartedAsElevatedCopy() && !IsSafeForAdministrator(HeldTarget(), OwnAccount())) {
-    RefuseUnsafeFolder();
+  Text targetConfiguration = JoinText(TargetDir, "\\configuration");
+  if (StartedAsElevatedCopy()) {
+    EnsureSafeForAdministrator(HeldTarget(), OwnAccount());
+    // Every folder below is judged as it is held; those of the old
+    // configuration, which every step may walk, before anything changes.
+    JudgeEveryFolderBelowTarget();
+    if (PathExists(targetConfiguration) && !HoldEachFolderOfTree(targetConfiguration)) {
+      FolderVerdict verdict;
+      const Text& refused = FolderRefusedBelowTarget(&verdict);
+      if (!refused.IsEmpty()) RefuseFolder(RefusalOfVerdict(verdict), refused);
+      RefuseFolder(FolderRefusal::kUnreadable, targetConfiguration);
+    }
   }
   // A damaged download or a spoiled resource stops here: the player keeps
   // running and nothing is touched.
@@ -164,12 +177,15 @@ void InstallScheme() {
   // The old folder is set aside, not deleted, until the new one is in place.
   // Only the folder the player reads is touched: another configuration
   // folder (a per-user leftover beside a portable player) is not its.
-  Text targetConfiguration = JoinText(TargetDir, "\\configuration");
   if (!backup.SetAside(targetConfiguration)) ReportFailure(backup);
   // The files go into a folder that is itself, held so until they are in:
-  // a link put in its place is refused, never written through.
-  CreateDirectory936(targetConfiguration.Str());
-  g_newConfiguration = HoldFolderItself(targetConfiguration);
+  // a link put in its place is refused, never written through. The folder
+  // the set-aside made stays held without a gap.
+  g_newConfiguration = backup.TakeMadeFolder();
+  if (g_newConfiguration == INVALID_HANDLE_VALUE) {
+    CreateDirectory936(targetConfiguration.Str());
+    g_newConfiguration = HoldFolderItself(targetConfiguration);
+  }
   if (g_newConfiguration == INVALID_HANDLE_VALUE) ReportFailure(backup);
 
   // The archive is read from the executable's own image, the bytes whose

@@ -8,6 +8,7 @@
 #include "host/wide_text.h"
 #include "installer/elevated_folder.h"
 #include "installer/elevation_handoff.h"
+#include "installer/folder_refusal.h"
 #include "installer/installer_window.h"
 #include "installer/player_folder.h"
 #include "installer/program_state.h"
@@ -82,14 +83,18 @@ void OnWindowCreated() {
   SetWindowTextW(MainWindow().window, WideText(caption).Str());
 
   Text instanceName("foobar2000_配置安装器");
-  // The folder handed over arrives in UTF-16 as the starter gave it; a
-  // character lost on the way makes it another folder, which is refused.
-  Handoff handoff = HandoffFromCommandLine(TextFromWide(GetCommandLineW()).Str());
+  const wchar_t* commandLine = GetCommandLineW();
+  Handoff handoff = HandoffFromCommandLine(TextFromWide(commandLine).Str());
   if (!handoff.token.IsEmpty()) {
     // A copy that cannot take the work over ends quietly: the installer that
     // started it tells the user, and no second message contradicts it.
-    if (!AdoptInstanceMark(instanceName, HandoffEventName(handoff.token))) ExitProgram(0);
+    if (!TakeOverFromStarter(SystemTakeOverSteps(), instanceName, handoff.token)) ExitProgram(0);
     MarkStartedAsElevatedCopy();
+    // The folder handed over arrives in UTF-16 as the starter gave it, and
+    // is carried as every path from Windows.
+    WideString uncarried;
+    handoff.folder = HandedFolderFromCommandLine(commandLine, &uncarried);
+    if (handoff.folder.IsEmpty() && uncarried.Length() > 0) RefuseUncarriedFolder(uncarried);
   }
   if (!StartedAsElevatedCopy()) {
     Text message = JoinText("您已运行", SchemeName, "foobar2000配置安装器，请勿重复运行。");
@@ -106,11 +111,15 @@ void OnWindowCreated() {
   Text target;
   if (StartedAsElevatedCopy()) {
     // Only the folder its starter chose, and only when it is the running
-    // player's own; never a folder of this (maybe another) account. An
-    // empty target makes the installation fail.
-    if (IsHandedFolderAcceptable(handoff.folder, playerFolder, HeldTarget())) {
-      target = handoff.folder;
+    // player's own; never a folder of this (maybe another) account.
+    // A folder that is refused is named, with why: a level that could not
+    // be held as itself, or not the running player's own.
+    if (!IsHandedFolderAcceptable(handoff.folder, playerFolder, HeldTarget())) {
+      HoldRefusal why = HeldTarget().Refusal();
+      RefuseFolder(why == HoldRefusal::kNone ? FolderRefusal::kNotThePlayers : RefusalOfHold(why),
+                   handoff.folder);
     }
+    target = handoff.folder;
   } else {
     target = ProfileFolderOf(playerFolder, UsesUserProfiles(playerFolder) ? AppDataFolder() : Text());
   }

@@ -13,8 +13,9 @@ build="${FB2K_BUILD:-$root/build}"
 dist="${FB2K_DIST:-$root/dist}"
 # 75 KiB with everything up to the hotkey check, and what each later feature
 # measured (docs/size-and-reproducibility.md): paths carried by their long
-# names, 2,560 bytes.
-budget=$((75 * 1024 + 2560))
+# names, 2,560 bytes; the elevated copy's holds, judgement, claim and
+# refusals, 3,584 bytes.
+budget=$((75 * 1024 + 2560 + 3584))
 
 if [ "${1:-}" = --build ]; then
   "$root/scripts/build.sh" --no-demo >/dev/null

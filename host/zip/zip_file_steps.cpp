@@ -4,8 +4,10 @@
 
 namespace {
 
+// A new file only: never over one that is there, nor through a link in its
+// place.
 HANDLE Create(const char* path, DWORD attributes) {
-  return CreateFile936(path, GENERIC_WRITE, 0, CREATE_ALWAYS, attributes);
+  return CreateFile936(path, GENERIC_WRITE, 0, CREATE_NEW, attributes);
 }
 
 bool Write(HANDLE file, const void* data, DWORD size) {

@@ -5,7 +5,8 @@
 #include <windows.h>
 
 struct ZipFileSteps {
-  // CreateFile for writing, without sharing; INVALID_HANDLE_VALUE on failure.
+  // CreateFile of a new file for writing, without sharing; INVALID_HANDLE_VALUE
+  // on failure, also when an entry of the name is there.
   HANDLE (*create)(const char* path, DWORD attributes);
   // Writes all `size` bytes or fails.
   bool (*write)(HANDLE file, const void* data, DWORD size);

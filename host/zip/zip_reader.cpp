@@ -6,6 +6,7 @@
 
 #include <minizip/unzip.h>
 
+#include "host/held_folders.h"
 #include "host/memory.h"
 #include "host/zip/zip_layout.h"
 #include "host/zip/zip_names.h"
@@ -31,6 +32,13 @@ struct ZipReader {
   ZipEntryInfo kept;  // index -1 until an entry has been read
   uint8_t localExtra[kMaxLocalExtra];
   uint8_t block[kBlockSize];
+  // The folders the extraction made and wrote into, held as themselves
+  // until it ends; a folder beyond the table is held while its file is
+  // written.
+  static constexpr int kMaxHeldFolders = 32;
+  HANDLE heldFolders[kMaxHeldFolders];
+  Text heldPaths[kMaxHeldFolders];
+  int heldCount = 0;
 };
 
 namespace {
@@ -38,6 +46,26 @@ namespace {
 void CloseEntryData(ZipReader* reader) {
   if (reader->entryOpen) unzCloseCurrentFile(reader->archive);
   reader->entryOpen = false;
+}
+
+// The folder made (with the levels on its way) and held as itself (and
+// judged, host/held_folders.h); *kept when the reader keeps it until it
+// closes, else the caller lets it go. INVALID_HANDLE_VALUE when it cannot
+// be held.
+HANDLE HoldFolderMade(ZipReader* reader, const Text& folder, bool* kept) {
+  *kept = true;
+  for (int i = 0; i < reader->heldCount; ++i) {
+    if (CompareText(reader->heldPaths[i], folder) == 0) return reader->heldFolders[i];
+  }
+  CreateDirectoryChain(folder);
+  HANDLE held = HoldFolderItself(folder);
+  if (held == INVALID_HANDLE_VALUE || reader->heldCount == ZipReader::kMaxHeldFolders) {
+    *kept = false;
+    return held;
+  }
+  reader->heldFolders[reader->heldCount] = held;
+  reader->heldPaths[reader->heldCount++] = folder;
+  return held;
 }
 
 bool MoveTo(ZipReader* reader, int32_t index) {
@@ -187,15 +215,27 @@ bool ExtractEntryToFile(ZipReader* reader, int32_t index, TextRef path) {
   bool endsWithSeparator = (length && path.p[length - 1] == '/') || EndsWithBackslash(path);
   if (endsWithSeparator || IsDirectoryEntry(*info)) {
     Text folder = JoinText(reader->rootDir, info->name);
-    if (TextLength(folder) <= kMaxPathBytes) CreateDirectoryChain(folder);
+    while (EndsWithBackslash(folder)) folder = LeftText(folder, TextLength(folder) - 1);
+    if (TextLength(folder) <= kMaxPathBytes) {
+      bool kept = false;
+      HANDLE held = HoldFolderMade(reader, folder, &kept);
+      if (held != INVALID_HANDLE_VALUE && !kept) CloseHandle(held);
+    }
     return true;
   }
 
   int cut = LastBackslash(path.p, length);
-  if (cut > 0) CreateDirectoryChain(Text(path.p, static_cast<size_t>(cut)));
+  if (cut <= 0) return false;
+  // The file is made and written in a folder held as itself.
+  bool kept = false;
+  HANDLE held = HoldFolderMade(reader, Text(path.p, static_cast<size_t>(cut)), &kept);
+  if (held == INVALID_HANDLE_VALUE) return false;
   const ZipFileSteps& steps = *reader->steps;
   HANDLE file = steps.create(path.p, info->attributes);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) {
+    if (!kept) CloseHandle(held);
+    return false;
+  }
 
   bool ok = unzOpenCurrentFile(reader->archive) == UNZ_OK;
   reader->entryOpen = ok;
@@ -213,6 +253,7 @@ bool ExtractEntryToFile(ZipReader* reader, int32_t index, TextRef path) {
   // lets the old configuration go only after every new file is there.
   if (ok && onDisk) ok = steps.flush(file);
   steps.close(file);
+  if (!kept) CloseHandle(held);
   CloseEntryData(reader);  // its CRC-32 verdict is not consulted
   return ok;
 }
@@ -223,6 +264,7 @@ void CloseZipReader(ZipReader* reader) {
     CloseEntryData(reader);
     unzClose(reader->archive);
   }
+  while (reader->heldCount > 0) CloseHandle(reader->heldFolders[--reader->heldCount]);
   reader->~ZipReader();
   FreeBlock(reader);
 }

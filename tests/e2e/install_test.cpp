@@ -63,7 +63,7 @@ class InstallTest : public testing::Test {
     RemoveTree(root_);
   }
 
-  std::string PlayerFolder() const { return root_ + "/player"; }
+  std::string PlayerFolder() const { return root_ + "/" + playerName_; }
   static std::string TempArchive() { return GetPaths().temp + "/configuration.zip"; }
 
   // The folder the installer must work on, with an old configuration in it
@@ -242,6 +242,7 @@ class InstallTest : public testing::Test {
   }
 
   std::string root_;
+  std::string playerName_ = "player";  // the portable player's folder in root_
   std::unique_ptr<Player> player_;
   std::vector<std::unique_ptr<Player>> others_;
   std::unique_ptr<InstallerRun> run_;
@@ -1309,13 +1310,106 @@ TEST_F(InstallTest, AnUnwritableFolderThatTheUserOwnsIsNotHandedToAnElevatedCopy
   EXPECT_EQ(boxes[0].at("icon"), "error");
   EXPECT_EQ(boxes[0].at("text"),
             "安装需要管理员权限才能修改foobar2000的配置文件夹：\r\n\r\n" + WindowsTarget(target) +
-                "\r\n\r\n但这个文件夹或它的某一级上级文件夹属于其他帐户，或者其他帐户也可以移动、删除它，"
-                "或更改其中的内容和权限。以管理员权限在这样的文件夹中安装并不安全，配置没有任何改动。");
+                "\r\n\r\n但这个文件夹或它的某一级上级文件夹属于其他帐户，或者其他帐户也可以移动、删除、"
+                "更改它或将在其中新建的文件。以管理员权限在这样的文件夹中安装并不安全，配置没有任何改动。"
+                "\r\n\r\n请把foobar2000播放器移到您自己的文件夹中（例如“文档”），"
+                "或请管理员去掉其他帐户对这个文件夹的写入权限，然后重新运行本安装程序。");
   EXPECT_EQ(elevated.Seen(), 0u) << "elevated copies started";
   EXPECT_EQ(ReadTree(target + "/configuration"), before);
   EXPECT_TRUE(player_->Running()) << "the player was ended although nothing could be installed";
   EXPECT_EQ(ListFolder(target), (std::vector<std::string>{".ready", "configuration",
                                                            "foobar2000.exe", "outside.txt"}));
+}
+
+// The elevated copy as the installer that hands its work over starts it.
+// Under Wine there is no elevation: a probe does what that installer does
+// (the handoff event, the claim, the private command line with the token
+// and the portable player's folder) while a first installer's window is
+// open. The copy takes the work over, closes the player, installs, keeps
+// the old configuration, shows the boxes and ends.
+class ElevatedCopy : public InstallTest {
+ protected:
+  void TakesOverAndInstalls();
+};
+
+TEST_F(ElevatedCopy, TakesOverAndInstallsAsItsStarterStartsIt) { TakesOverAndInstalls(); }
+
+// The same for a player in a folder whose name code page 936 lacks: the copy
+// holds and compares the levels by their long names, as the normal run
+// installs there (the handed folder is given in its long form).
+TEST_F(ElevatedCopy, InstallsIntoAFolderWhoseNameTheCodePageLacks) {
+  playerName_ = "S\u00F8ren";
+  TakesOverAndInstalls();
+}
+
+void ElevatedCopy::TakesOverAndInstalls() {
+  std::string target = PrepareTarget(false);
+  TreeState before = ReadTree(target + "/configuration");
+  StartPlayer();
+  run_ = std::make_unique<InstallerRun>("tavisk");
+  ASSERT_TRUE(run_->WaitForWindow()) << "the first installer showed no window";
+  std::string starterText;
+  int starterResult = -1;
+  std::atomic<bool> starterEnded{false};
+  std::thread starter([&] {
+    starterText = ProbeText({"handoff", WindowsPath(InstallerPath("tavisk")), WindowsTarget(target)},
+                            &starterResult);
+    starterEnded = true;
+  });
+  auto afterTheLastStep = EachBoxAfterTheLastStep(target, LoadScheme("tavisk").name);
+  // The copy holds the player's folder and every level above it from its
+  // check to its end: another program cannot rename them meanwhile.
+  const std::string parent = target.substr(0, target.rfind('/'));
+  auto renamedByAnother = [](const std::string& folder) {
+    std::vector<Record> tried = Probe({"tryrename", WindowsPath(folder)});
+    return tried.size() == 1 && tried[0].at("renamed") == "1";
+  };
+  auto atEachBox = [&](const Record& box) {
+    afterTheLastStep(box);
+    EXPECT_FALSE(renamedByAnother(target)) << "the player's folder was renamed at a box";
+    EXPECT_FALSE(renamedByAnother(parent)) << "the folder above the player's was renamed at a box";
+  };
+  std::vector<Record> boxes;
+  while (boxes.size() < 5) {
+    std::optional<Record> box;
+    bool came = WaitUntil(
+        [&] {
+          for (const Record& r : MessageBoxes()) {
+            if (r.count("text")) {
+              box = r;
+              return true;
+            }
+          }
+          return starterEnded.load();
+        },
+        StartTimeoutMs(), 150);
+    if (!came || !box) break;
+    boxes.push_back(*box);
+    atEachBox(*box);
+    PressOk(*box);
+    std::string closed = box->at("hwnd");
+    WaitUntil(
+        [&] {
+          for (const Record& r : MessageBoxes()) {
+            if (r.at("hwnd") == closed) return false;
+          }
+          return true;
+        },
+        StartTimeoutMs(), 100);
+  }
+  starter.join();
+  ASSERT_EQ(starterResult, 0) << starterText;
+  std::vector<Record> ending = Records(starterText);
+  ASSERT_EQ(ending.size(), 1u) << starterText;
+  EXPECT_EQ(ending[0].at("handedover"), "1") << "the copy did not set the handoff event";
+  EXPECT_EQ(ending[0].at("exit"), "0");
+  ExpectSuccessKeeping(boxes, LoadScheme("tavisk").name, target, before);
+  EXPECT_TRUE(player_->WaitExit(5000).has_value()) << "the player still runs";
+  ExpectInstalled(target, "tavisk");
+  EXPECT_EQ(ReadFile(target + "/outside.txt"), "beside the configuration");
+  // Let go once the copy has ended.
+  EXPECT_TRUE(renamedByAnother(target)) << "the player's folder is still held";
+  EXPECT_TRUE(renamedByAnother(parent)) << "the folder above is still held";
 }
 
 }  // namespace

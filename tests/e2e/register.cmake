@@ -49,6 +49,8 @@ set(FB2K_E2E_I686_TESTS
   # short names only where needed and shown by their long ones.
   LongNames.APortablePlayerIsInstalledIntoAndTheKeptFolderNamedByItsLongName
   ForeignProfile.InstallsIntoAProfileWhoseNameTheCodePageLacksAndNamesItsLongPath
+  # The elevated copy as its starter starts it takes over and installs.
+  ElevatedCopy.TakesOverAndInstallsAsItsStarterStartsIt
   # The window's layout, keys and ways to end, for one scheme.
   WindowOfEachScheme.ShowsCentredWithTheSchemeAndItsDescriptionFocused/brisko
   WindowTest.TabMovesThroughTheControlsAndWraps
@@ -88,6 +90,7 @@ set(FB2K_E2E_LOCALE_TESTS
   # Folders named with characters that code page 936 lacks.
   LongNames.APortablePlayerIsInstalledIntoAndTheKeptFolderNamedByItsLongName
   ForeignProfile.InstallsIntoAProfileWhoseNameTheCodePageLacksAndNamesItsLongPath
+  ElevatedCopy.InstallsIntoAFolderWhoseNameTheCodePageLacks
   MakerTest.TheMakerWritesTheSameInstallerWhateverTheCodePage
   MakerTest.AChineseFolderBecomesAnInstallerThatInstallsIt)
 set(FB2K_E2E_X86_64_EN_TESTS ${FB2K_E2E_LOCALE_TESTS})

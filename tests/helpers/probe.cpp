@@ -514,6 +514,56 @@ int Event(const char* nameUtf8) {
   return 0;
 }
 
+// Does what an installer does when it hands its work to an elevated copy:
+// makes the handoff event and the claim, starts `installer` with the private
+// switch, a token and the folder, and waits for the event (or the copy's
+// end); then waits for the copy to end and reports its exit code.
+int Handoff(const std::wstring& installer, const std::wstring& folder) {
+  wchar_t token[33];
+  swprintf(token, 33, L"%08lx%08lx0e2e0e2e%08lx", GetCurrentProcessId(), GetTickCount(),
+           static_cast<unsigned long>(GetCurrentThreadId()));
+  std::wstring event = std::wstring(L"foobar2000_配置安装器_") + token;
+  HANDLE handoff = CreateEventW(nullptr, TRUE, FALSE, event.c_str());
+  HANDLE claim = CreateSemaphoreW(nullptr, 1, 1, (event + L"-claim").c_str());
+  std::wstring line = L"\"" + installer + L"\" --elevated-install " + token + L" \"" + folder + L"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!handoff || !claim ||
+      !CreateProcessW(installer.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return 1;
+  }
+  HANDLE both[2] = {handoff, process.hProcess};
+  WaitForMultipleObjects(2, both, FALSE, 120000);
+  std::string record;
+  Field(record, "handedover", WaitForSingleObject(handoff, 0) == WAIT_OBJECT_0 ? 1 : 0);
+  WaitForSingleObject(process.hProcess, 600000);
+  DWORD code = STILL_ACTIVE;
+  GetExitCodeProcess(process.hProcess, &code);
+  Field(record, "exit", static_cast<int>(code));
+  Emit(record);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  CloseHandle(claim);
+  CloseHandle(handoff);
+  return 0;
+}
+
+// Whether another program may rename the folder now: it is renamed and, when
+// that worked, renamed back.
+int TryRename(const std::wstring& path) {
+  std::wstring moved = path + L"-moved";
+  BOOL ok = MoveFileW(path.c_str(), moved.c_str());
+  DWORD error = ok ? 0 : GetLastError();
+  if (ok && !MoveFileW(moved.c_str(), path.c_str())) return 1;
+  std::string record;
+  Field(record, "renamed", ok ? 1 : 0);
+  Field(record, "error", static_cast<long long>(error));
+  Emit(record);
+  return 0;
+}
+
 int Folders() {
   wchar_t appData[MAX_PATH] = {};
   wchar_t temp[MAX_PATH + 1] = {};
@@ -610,6 +660,8 @@ int main() {
   else if (!strcmp(command, "show") && argc > 3)
     result = ShowWindowAsync(ParseHandle(argv[2]), atoi(argv[3])) ? 0 : 1;
   else if (!strcmp(command, "folders")) result = Folders();
+  else if (!strcmp(command, "tryrename") && argc > 2) result = TryRename(Wide(argv[2]));
+  else if (!strcmp(command, "handoff") && argc > 3) result = Handoff(Wide(argv[2]), Wide(argv[3]));
   else if (!strcmp(command, "tree") && argc > 2) result = Tree(Wide(argv[2]), L"") ? 0 : 1;
   std::string end = "probe-end";
   Field(end, "result", result);

@@ -3,12 +3,14 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "installer/folder_policy.h"
+#include "installer/folder_refusal.h"
 
 namespace {
 
@@ -75,6 +77,12 @@ TEST(JudgeFolderLevels, OnlyTheTrustedCanChangeTheFolderOrMoveItsPath) {
        FolderVerdict::kOpenToAnother},
       {"Users may add a file to the folder", {root, programFiles, With(kPlayer, "(A;;0x2;;;BU)")},
        false, FolderVerdict::kOpenToAnother},
+      {"Users may write the folder's attributes: an empty one becomes a mount point",
+       {root, programFiles, With(kPlayer, "(A;;0x100;;;BU)")}, false,
+       FolderVerdict::kOpenToAnother},
+      {"Users may write the attributes of the subfolders made inside",
+       {root, programFiles, With(kPlayer, "(A;CIIO;0x100;;;BU)")}, false,
+       FolderVerdict::kOpenToAnother},
       {"Users may write the folder (generic)", {root, programFiles, With(kPlayer, "(A;;GW;;;BU)")},
        false, FolderVerdict::kOpenToAnother},
       {"Users may write a parent (generic): no rename", {root, With(kProgramFiles, "(A;;GW;;;BU)"), player},
@@ -93,8 +101,45 @@ TEST(JudgeFolderLevels, OnlyTheTrustedCanChangeTheFolderOrMoveItsPath) {
        {With(kRoot, "(A;;WO;;;WD)"), programFiles, player}, false, FolderVerdict::kOpenToAnother},
       {"Everyone may do anything (generic) with a level",
        {root, programFiles, With(kPlayer, "(A;;GA;;;WD)")}, false, FolderVerdict::kOpenToAnother},
-      {"inherit-only entries give nothing now",
-       {root, programFiles, With(kPlayer, "(A;OICIIO;GA;;;CO)(A;OICIIO;GA;;;BU)")}, false,
+      {"inherit-only entries give nothing now, CREATOR OWNER's is the copy's own",
+       {root, programFiles, With(kPlayer, "(A;OICIIO;GA;;;CO)(A;OICIIO;GA;;;CG)")}, false,
+       FolderVerdict::kAccepted},
+      {"Program Files itself as the target, with its CREATOR OWNER grant",
+       {root, programFiles}, false, FolderVerdict::kAccepted},
+      {"Users get full control of everything made inside (inherit-only)",
+       {root, programFiles, With(kPlayer, "(A;OICIIO;GA;;;BU)")}, false,
+       FolderVerdict::kOpenToAnother},
+      {"Users may add subfolders to the subfolders made inside",
+       {root, programFiles, With(kPlayer, "(A;CIIO;0x4;;;BU)")}, false,
+       FolderVerdict::kOpenToAnother},
+      {"Users may write the files made inside",
+       {root, programFiles, With(kPlayer, "(A;OIIO;0x2;;;BU)")}, false,
+       FolderVerdict::kOpenToAnother},
+      {"Users may write (generic) here and in everything made inside",
+       {root, programFiles, With(kPlayer, "(A;OICI;GW;;;BU)")}, false,
+       FolderVerdict::kOpenToAnother},
+      {"Authenticated Users may delete what is made inside",
+       {root, programFiles, With(kPlayer, "(A;OICIIO;SD;;;AU)")}, false,
+       FolderVerdict::kOpenToAnother},
+      {"Users may delete what the subfolders made inside hold",
+       {root, programFiles, With(kPlayer, "(A;CIIO;DC;;;BU)")}, false,
+       FolderVerdict::kOpenToAnother},
+      {"Everyone may change the permissions of what is made inside",
+       {root, programFiles, With(kPlayer, "(A;CIIO;WD;;;WD)")}, false,
+       FolderVerdict::kOpenToAnother},
+      {"Users may take the ownership of the files made inside",
+       {root, programFiles, With(kPlayer, "(A;OIIO;WO;;;BU)")}, false,
+       FolderVerdict::kOpenToAnother},
+      {"Users may read and run what is made inside",
+       {root, programFiles, With(kPlayer, "(A;OICIIO;GXGR;;;BU)(A;OICI;0x1200a9;;;BU)")}, false,
+       FolderVerdict::kAccepted},
+      {"an inherit-only entry that nothing inherits",
+       {root, programFiles, With(kPlayer, "(A;IO;GA;;;BU)")}, false, FolderVerdict::kAccepted},
+      {"an inheritable grant on a parent: the target's own entries decide",
+       {root, With(kProgramFiles, "(A;OICIIO;GA;;;BU)"), player}, false,
+       FolderVerdict::kAccepted},
+      {"the user's elevated account inherits its own grant",
+       {root, programFiles, With(kPlayer, "(A;OICIIO;GA;;;" USER ")")}, true,
        FolderVerdict::kAccepted},
       {"a denial does not outweigh a grant here",
        {root, programFiles, With(kPlayer, "(D;;0x4;;;BU)(A;;0x4;;;BU)")}, false,
@@ -118,6 +163,44 @@ TEST(JudgeFolderLevels, OnlyTheTrustedCanChangeTheFolderOrMoveItsPath) {
               c.verdict);
   }
   EXPECT_EQ(JudgeFolderLevels(nullptr, 0, nullptr), FolderVerdict::kUnreadable);
+  LocalFree(user);
+}
+
+// A folder below the target, as the copy finds or makes it (its entries
+// inherited from the target's), is judged on its own: nobody else may
+// change it, what is made in it, or rename or delete it.
+TEST(JudgeFolderBelow, OnlyTheTrustedCanChangeOrMoveIt) {
+  PSID user = nullptr;
+  ASSERT_TRUE(ConvertStringSidToSidA(USER, &user));
+  const char kMade[] = "O:BAD:AI(A;OICIID;FA;;;SY)(A;OICIID;FA;;;BA)(A;OICIID;0x1200a9;;;BU)";
+  struct Case {
+    const char* what;
+    std::string folder;  // "" : unreadable
+    bool asUser;
+    FolderVerdict verdict;
+  } cases[] = {
+      {"made by the copy under a Program Files-like target", kMade, false, FolderVerdict::kAccepted},
+      {"made by the user's own elevated account", "O:" USER "D:(A;OICI;FA;;;" USER ")", true,
+       FolderVerdict::kAccepted},
+      {"owned by the user, changed by an administrator", "O:" USER "D:(A;;FA;;;BA)", false,
+       FolderVerdict::kOwnedByAnother},
+      {"Users may delete or rename it", With(kMade, "(A;;SD;;;BU)"), false,
+       FolderVerdict::kOpenToAnother},
+      {"Users may add files to it", With(kMade, "(A;;0x2;;;BU)"), false,
+       FolderVerdict::kOpenToAnother},
+      {"Users may write its attributes", With(kMade, "(A;;0x100;;;BU)"), false,
+       FolderVerdict::kOpenToAnother},
+      {"Users get full control of what is made in it", With(kMade, "(A;OICIIO;GA;;;BU)"), false,
+       FolderVerdict::kOpenToAnother},
+      {"CREATOR OWNER's grant for what is made in it", With(kMade, "(A;OICIIO;GA;;;CO)"), false,
+       FolderVerdict::kAccepted},
+      {"unreadable", "", false, FolderVerdict::kUnreadable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Descriptors folder({c.folder});
+    EXPECT_EQ(JudgeFolderBelow(folder.Levels()[0], c.asUser ? user : nullptr), c.verdict);
+  }
   LocalFree(user);
 }
 
@@ -148,6 +231,52 @@ TEST(JudgeFolderLevels, ANullDaclAndAnUnreadEntryAreRefused) {
   PSECURITY_DESCRIPTOR levels[] = {chain.Levels()[0], chain.Levels()[1], &nullDacl};
   EXPECT_EQ(JudgeFolderLevels(levels, 3, nullptr), FolderVerdict::kOpenToAnother) << "a null DACL";
   LocalFree(administrators);
+}
+
+// Each cause of a refusal has its own words around the folder's name, and
+// every one of them says what to do.
+TEST(FolderRefusal, EachCauseSaysWhyAndWhatToDo) {
+  const struct {
+    const char* what;
+    FolderRefusal why;
+  } causes[] = {
+      {"another account", FolderRefusal::kOpenToAnother},
+      {"a link", FolderRefusal::kLink},
+      {"a network path", FolderRefusal::kNetwork},
+      {"unreadable", FolderRefusal::kUnreadable},
+      {"not the player's", FolderRefusal::kNotThePlayers},
+  };
+  std::vector<std::string> seen;
+  for (const auto& c : causes) {
+    SCOPED_TRACE(c.what);
+    RefusalWords words = WordsOfRefusal(c.why);
+    ASSERT_TRUE(words.before && words.after);
+    // The folder stands on a line of its own.
+    EXPECT_NE(std::string(words.before).rfind("\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(std::string(words.after).find("\r\n\r\n"), 0u);
+    EXPECT_NE(std::string(words.after).find("配置没有任何改动"), std::string::npos);
+    EXPECT_NE(std::string(words.after).find("请"), std::string::npos) << "no way out";
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), words.after), 0) << "the same words as another";
+    seen.push_back(words.after);
+  }
+  const struct {
+    HoldRefusal hold;
+    FolderRefusal why;
+  } holds[] = {
+      {HoldRefusal::kNetwork, FolderRefusal::kNetwork},
+      {HoldRefusal::kLink, FolderRefusal::kLink},
+      {HoldRefusal::kUnopened, FolderRefusal::kUnreadable},
+  };
+  for (const auto& h : holds) EXPECT_EQ(RefusalOfHold(h.hold), h.why);
+  const struct {
+    FolderVerdict verdict;
+    FolderRefusal why;
+  } verdicts[] = {
+      {FolderVerdict::kUnreadable, FolderRefusal::kUnreadable},
+      {FolderVerdict::kOwnedByAnother, FolderRefusal::kOpenToAnother},
+      {FolderVerdict::kOpenToAnother, FolderRefusal::kOpenToAnother},
+  };
+  for (const auto& v : verdicts) EXPECT_EQ(RefusalOfVerdict(v.verdict), v.why);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/held_folders.h"
+#include "host/wide_text.h"
 #include "installer/configuration_backup.h"
 #include "installer/elevated_folder.h"
 #include "installer/elevation_handoff.h"
@@ -407,6 +408,39 @@ TEST(ConfigurationBackup, AnOriginalThatCannotComeBackIsNamedAndWhole) {
 // Only the installer's own private command line names a handoff and the
 // folder to install into; anything else is ignored, as every other command
 // line is.
+// The handed folder is read from the command line in UTF-16 and carried as
+// every path from Windows: the starter's form (the level that code page 936
+// lacks by its short name) and the long form name the same folder alike; a
+// folder that is gone cannot be carried and is named.
+TEST(HandedFolderFromCommandLine, IsCarriedAsEveryPathFromWindows) {
+  ScratchFolder scratch;
+  std::wstring base = WideText(scratch.Path().c_str()).Str();
+  std::wstring folder = base + L"\\S\u00F8ren";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  Text carried = PathFromWide(folder.c_str());
+  ASSERT_FALSE(carried.IsEmpty());
+  std::wstring starterForm = WideText(carried).Str();
+  const std::wstring head = L"\"C:\\x\\brisko-installer.exe\" --elevated-install 0123456789abcdef0123456789abcdef \"";
+  const struct {
+    std::wstring line;
+    std::string folder;  // "<absent>"
+    std::wstring uncarried;
+  } cases[] = {
+      {head + starterForm + L"\"", carried.Str(), L""},
+      {head + folder + L"\"  ", carried.Str(), L""},
+      {head + L"C:\\fb\"", "C:\\fb", L""},
+      {head + base + L"\\\u00C6bler gone\"", "<absent>", base + L"\\\u00C6bler gone"},
+      {head + L"\"", "<absent>", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.line);
+    WideString uncarried;
+    Text handed = HandedFolderFromCommandLine(c.line.c_str(), &uncarried);
+    EXPECT_EQ(handed.IsAbsent() ? std::string("<absent>") : std::string(handed.Str()), c.folder);
+    EXPECT_EQ(std::wstring(uncarried.Str()), c.uncarried);
+  }
+}
+
 TEST(HandoffFromCommandLine, OnlyThePrivateFormCounts) {
   const char kToken[] = "0123456789abcdef0123456789abcdef";
   struct Case {
@@ -485,8 +519,9 @@ HANDLE Start(HWND, TextRef, TextRef params, DWORD* error) {
 bool WaitForHandoff(HANDLE handoff, HANDLE, uint32_t) {
   return WaitForSingleObject(handoff, 0) == WAIT_OBJECT_0;
 }
+bool Claim(HANDLE claim) { return WaitForSingleObject(claim, 0) == WAIT_OBJECT_0; }
 
-const ElevationSteps kSteps = {Start, WaitForHandoff};
+const ElevationSteps kSteps = {Start, WaitForHandoff, Claim};
 
 }  // namespace fake_elevation
 
@@ -514,6 +549,108 @@ TEST(HandOverToElevatedCopy, EndsQuietlyOnlyWhenTheCopyTookOver) {
     Handoff handed =
         HandoffFromCommandLine(("installer.exe " + fake_elevation::parameters).c_str());
     EXPECT_STREQ(handed.folder.Str(), "C:\\fb");
+  }
+}
+
+// The race at the end of the starter's wait: its time runs out, and the
+// copy arrives just before or just after the starter takes the claim. The
+// copy is the program's own take-over with the real objects, run inside the
+// starter's claim step.
+namespace late_copy {
+
+bool copyFirst;      // the copy comes before the starter takes the claim
+bool copyTookOver;   // what the copy's take-over answered
+int waits;
+std::string token;
+const char kMark[] = "installer_test_late_copy_mark";
+
+HANDLE Start(HWND, TextRef, TextRef params, DWORD*) {
+  token = HandoffFromCommandLine(JoinText("installer.exe ", params).Str()).token.Str();
+  HANDLE self = nullptr;
+  DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                  SYNCHRONIZE, FALSE, 0);
+  return self;
+}
+// The first wait runs out; any later one sees whether the event is set.
+bool WaitForHandoff(HANDLE handoff, HANDLE, uint32_t) {
+  return ++waits > 1 && WaitForSingleObject(handoff, 0) == WAIT_OBJECT_0;
+}
+void Copy() { copyTookOver = TakeOverFromStarter(SystemTakeOverSteps(), kMark, token.c_str()); }
+bool Claim(HANDLE claim) {
+  if (copyFirst) Copy();
+  bool taken = SystemElevationSteps().claim(claim);
+  if (!copyFirst) Copy();
+  return taken;
+}
+
+const ElevationSteps kSteps = {Start, WaitForHandoff, Claim};
+
+}  // namespace late_copy
+
+TEST(HandOverToElevatedCopy, ACopyLaterThanTheWaitChangesNothingAndOneOutcomeIsTold) {
+  HANDLE mark = CreateEventA(nullptr, TRUE, FALSE, late_copy::kMark);
+  ASSERT_NE(mark, nullptr);
+  struct Case {
+    const char* what;
+    bool copyFirst;
+    Elevation outcome;
+  } cases[] = {
+      {"the copy takes the claim as the wait ends: it was handed over", true,
+       Elevation::kHandedOver},
+      {"the copy comes after the starter took the claim: it goes no further", false,
+       Elevation::kFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    late_copy::copyFirst = c.copyFirst;
+    late_copy::copyTookOver = !c.copyFirst;
+    late_copy::waits = 0;
+    EXPECT_EQ(HandOverToElevatedCopy(late_copy::kSteps, nullptr, "C:\\fb"), c.outcome);
+    EXPECT_EQ(late_copy::copyTookOver, c.outcome == Elevation::kHandedOver)
+        << "the copy's outcome and the starter's differ";
+  }
+  CloseHandle(mark);
+}
+
+// The copy's side: it goes on only with the claim taken, and the event is
+// set (the mark adopted) only then.
+namespace copy_side {
+
+std::string calls;
+bool claimTaken, adopted;
+bool Claim(TextRef name) {
+  calls += std::string("claim ") + name.p + ";";
+  return claimTaken;
+}
+bool Adopt(TextRef instance, TextRef handoff) {
+  calls += std::string("adopt ") + instance.p + " " + handoff.p + ";";
+  return adopted;
+}
+const TakeOverSteps kSteps = {Claim, Adopt};
+
+}  // namespace copy_side
+
+TEST(TakeOverFromStarter, GoesOnOnlyWithTheClaimTakenBeforeTheEventIsSet) {
+  const char kToken[] = "0123456789abcdef0123456789abcdef";
+  const std::string claim = std::string("claim ") + HandoffClaimName(kToken).Str() + ";";
+  const std::string adopt = std::string("adopt mark ") + HandoffEventName(kToken).Str() + ";";
+  struct Case {
+    const char* what;
+    bool claimTaken, adopted;
+    bool tookOver;
+    std::string calls;
+  } cases[] = {
+      {"the starter stopped waiting and took the claim", false, true, false, claim},
+      {"claimed, the event is set", true, true, true, claim + adopt},
+      {"claimed, but no mark to adopt", true, false, false, claim + adopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    copy_side::calls.clear();
+    copy_side::claimTaken = c.claimTaken;
+    copy_side::adopted = c.adopted;
+    EXPECT_EQ(TakeOverFromStarter(copy_side::kSteps, "mark", kToken), c.tookOver);
+    EXPECT_EQ(copy_side::calls, c.calls);
   }
 }
 
@@ -610,13 +747,15 @@ std::vector<std::string> events;
 std::vector<HANDLE> open;
 int nextHandle;
 
-HANDLE Open(const char* path, DWORD share) {
-  events.push_back(std::string(share & FILE_SHARE_DELETE ? "open sharing deletion " : "open ") + path);
+HANDLE Open(const wchar_t* path, DWORD share) {
+  std::string narrow;
+  for (const wchar_t* c = path; *c; ++c) narrow += static_cast<char>(*c);
+  events.push_back(std::string(share & FILE_SHARE_DELETE ? "open sharing deletion " : "open ") + narrow);
   HANDLE handle = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(++nextHandle * 4));
   open.push_back(handle);
   return handle;
 }
-bool IsItself(HANDLE, HANDLE, const char*) {
+bool IsItself(HANDLE, HANDLE, const wchar_t*) {
   events.push_back("check");
   return true;
 }
@@ -678,6 +817,49 @@ DWORD MoveByAnotherProgram(const std::string& from, const std::string& to) {
   DWORD code = 0xDEADBEEF;
   GetExitCodeProcess(process, &code);
   return code;
+}
+
+// A folder named with a character that code page 936 lacks reaches the
+// program in its 8.3 name; it is held by its long name, which is what the
+// final paths say, and every other refusal says why.
+TEST(HeldPath, ALevelInItsShortNameIsHeldByItsLongName) {
+  ScratchFolder scratch;
+  const std::wstring wideScratch(scratch.Path().begin(), scratch.Path().end());
+  const std::wstring longFolder = wideScratch + L"\\S\u00f8ren";
+  ASSERT_TRUE(CreateDirectoryW(longFolder.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((longFolder + L"\\player").c_str(), nullptr));
+  wchar_t shortForm[MAX_PATH];
+  DWORD length = GetShortPathNameW(longFolder.c_str(), shortForm, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  ASSERT_LT(length, static_cast<DWORD>(MAX_PATH));
+  std::string shortFolder;
+  for (DWORD i = 0; i < length; ++i) {
+    ASSERT_LT(shortForm[i], 0x80) << "no short name to carry the folder in";
+    shortFolder += static_cast<char>(shortForm[i]);
+  }
+  ASSERT_TRUE(MakeUnixSymlink(shortFolder + "\\player", scratch / "link"));
+  struct Case {
+    const char* what;
+    std::string path;
+    HoldRefusal refusal;
+  } cases[] = {
+      {"the short name", shortFolder, HoldRefusal::kNone},
+      {"a folder below it", shortFolder + "\\player", HoldRefusal::kNone},
+      {"with a final backslash", shortFolder + "\\player\\", HoldRefusal::kNone},
+      {"a link to it", scratch / "link", HoldRefusal::kLink},
+      {"nothing there", shortFolder + "\\none", HoldRefusal::kUnopened},
+      {"a network path", "\\\\server\\share\\player", HoldRefusal::kNetwork},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeldPath held;
+    EXPECT_EQ(held.Hold(c.path.c_str()), c.refusal == HoldRefusal::kNone);
+    EXPECT_EQ(held.Refusal(), c.refusal);
+    EXPECT_EQ(held.Count(), c.refusal == HoldRefusal::kNone ? LevelCount(c.path) : 0);
+    HANDLE one = HoldFolderItself(c.path.c_str());
+    EXPECT_EQ(one != INVALID_HANDLE_VALUE, c.refusal == HoldRefusal::kNone);
+    if (one != INVALID_HANDLE_VALUE) CloseHandle(one);
+  }
 }
 
 TEST(HeldPath, AHeldLevelCannotBeRenamedByAnotherProgram) {

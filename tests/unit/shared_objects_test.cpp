@@ -112,24 +112,37 @@ TEST(SharedObjects, TheInstanceMarkIsSharedWithAdministratorsOnly) {
   EXPECT_EQ(GrantsOfNamedEvent(name), SharedGrants());
 }
 
+std::vector<std::string> GrantsOfNamedSemaphore(TextRef name) {
+  HANDLE semaphore = OpenSemaphoreW(READ_CONTROL, FALSE, WideText(name).Str());
+  if (!semaphore) return {"<not opened: error " + std::to_string(GetLastError()) + ">"};
+  std::vector<std::string> grants = Grants(semaphore);
+  CloseHandle(semaphore);
+  return grants;
+}
+
 // Read by a start step that stands in for the consent prompt, while the
-// asking installer holds the event.
+// asking installer holds the event and the claim.
 std::vector<std::string> g_handoffGrants;
+std::vector<std::string> g_claimGrants;
 
 HANDLE ReadHandoffSecurityAndDecline(HWND, TextRef, TextRef parameters, DWORD* error) {
   Handoff handoff = HandoffFromCommandLine(JoinText("installer.exe ", parameters).Str());
   g_handoffGrants = handoff.token.IsEmpty() ? std::vector<std::string>{"<no token>"}
                                             : GrantsOfNamedEvent(HandoffEventName(handoff.token));
+  g_claimGrants = handoff.token.IsEmpty() ? std::vector<std::string>{"<no token>"}
+                                          : GrantsOfNamedSemaphore(HandoffClaimName(handoff.token));
   *error = ERROR_CANCELLED;
   return nullptr;
 }
 
 bool NeverHandedOver(HANDLE, HANDLE, uint32_t) { return false; }
+bool NeverClaimed(HANDLE) { return true; }
 
 TEST(SharedObjects, TheHandoffEventIsSharedWithAdministratorsOnly) {
-  const ElevationSteps steps = {ReadHandoffSecurityAndDecline, NeverHandedOver};
+  const ElevationSteps steps = {ReadHandoffSecurityAndDecline, NeverHandedOver, NeverClaimed};
   EXPECT_EQ(Elevation::kDeclined, HandOverToElevatedCopy(steps, nullptr, "C:\\player"));
   EXPECT_EQ(g_handoffGrants, SharedGrants());
+  EXPECT_EQ(g_claimGrants, SharedGrants()) << "the claim";
 }
 
 }  // namespace

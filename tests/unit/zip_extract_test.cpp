@@ -14,6 +14,7 @@
 #include "host/zip/zip_verify.h"
 #include "support/files.h"
 #include "support/scratch.h"
+#include "support/unix.h"
 #include "test_paths.h"
 #include "zip_fixture.h"
 
@@ -332,19 +333,37 @@ TEST(ExtractZip, ACharacterWhoseSecondByteIsABackslashIsNoSeparator) {
   EXPECT_EQ("a file", ReadWholeFile(scratch / "運\\configuration\\運"));
 }
 
-TEST(ExtractZip, ReplacesWritableFilesAndLeavesOthersAlone) {
+// Every file is made new: one of the name that is there already, a link in
+// its place among them, fails the extraction there and is left as it is,
+// and nothing is written through the link.
+TEST(ExtractZip, NeverWritesOverAnEntryThatIsThereNorThroughALink) {
   ScratchFolder scratch;
   const std::vector<FixtureEntry> entries = ConfigurationEntries(2);
   ASSERT_TRUE(MakeFile(scratch / "a.zip", BuildZip(entries)));
-  const std::string folder = scratch / "out\\configuration";
-  ASSERT_TRUE(EnsureFolder(folder));
-  ASSERT_TRUE(MakeFile(folder + "\\file0.cfg", "old and longer than the new data, surely"));
-  ASSERT_TRUE(MakeFile(folder + "\\mine.txt", "user's"));
-  ASSERT_TRUE(CreateDirectoryA((folder + "\\keep").c_str(), nullptr));
-  ASSERT_EQ(1, Extract(scratch / "a.zip", scratch / "out"));
-  EXPECT_EQ(entries[1].data, ReadWholeFile(folder + "\\file0.cfg"));
-  EXPECT_EQ("user's", ReadWholeFile(folder + "\\mine.txt"));
-  EXPECT_TRUE(IsFolder(folder + "\\keep"));
+  ASSERT_TRUE(MakeFile(scratch / "outside.txt", "outside"));
+  const struct {
+    const char* what;
+    bool link;
+  } cases[] = {{"a writable file", false}, {"a link to a file outside", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = scratch / (c.link ? "linked" : "plain");
+    const std::string folder = out + "\\configuration";
+    ASSERT_TRUE(EnsureFolder(folder));
+    if (c.link) {
+      ASSERT_TRUE(MakeUnixSymlink(scratch / "outside.txt", folder + "\\file0.cfg"));
+    } else {
+      ASSERT_TRUE(MakeFile(folder + "\\file0.cfg", "old and longer than the new data, surely"));
+    }
+    ASSERT_TRUE(MakeFile(folder + "\\mine.txt", "user's"));
+    ASSERT_TRUE(CreateDirectoryA((folder + "\\keep").c_str(), nullptr));
+    EXPECT_EQ(0, Extract(scratch / "a.zip", out));
+    EXPECT_EQ(c.link ? "outside" : "old and longer than the new data, surely",
+              ReadWholeFile(folder + "\\file0.cfg"));
+    EXPECT_EQ("outside", ReadWholeFile(scratch / "outside.txt"));
+    EXPECT_EQ("user's", ReadWholeFile(folder + "\\mine.txt"));
+    EXPECT_TRUE(IsFolder(folder + "\\keep"));
+  }
 }
 
 TEST(ExtractZip, ReadOnlyNamesakeFailsAfterTheEarlierEntries) {

@@ -113,6 +113,50 @@ TEST(ExtractZipFlush, AFileThatCannotBeFlushedFailsTheExtractionThere) {
   EXPECT_TRUE(log.names.empty()) << "a handle was left open";
 }
 
+// Each folder that the extraction makes is held as itself from when it is
+// made until the extraction ends: at every file made, none of the folders
+// made before it can be renamed; afterwards each can.
+std::vector<std::string> g_madeFolders;
+std::vector<std::string> g_renamedWhileHeld;
+
+HANDLE CreateTryingRenames(const char* path, DWORD attributes) {
+  for (const std::string& folder : g_madeFolders) {
+    if (MoveFileA(folder.c_str(), (folder + "-moved").c_str())) {
+      g_renamedWhileHeld.push_back(folder);
+      MoveFileA((folder + "-moved").c_str(), folder.c_str());
+    }
+  }
+  std::string folder(path);
+  folder.resize(folder.find_last_of('\\'));
+  if (std::find(g_madeFolders.begin(), g_madeFolders.end(), folder) == g_madeFolders.end()) {
+    g_madeFolders.push_back(folder);
+  }
+  return SystemZipFileSteps().create(path, attributes);
+}
+
+TEST(ExtractZip, EachFolderItMakesIsHeldUntilTheEnd) {
+  ScratchFolder scratch;
+  ASSERT_TRUE(MakeFile(scratch / "a.zip",
+                       BuildZip({FolderEntry("configuration/"), FileEntry("configuration/a.cfg", "a"),
+                                 FileEntry("configuration/sub/deeper/b.cfg", "b"),
+                                 FileEntry("configuration/sub/c.cfg", "c"),
+                                 FileEntry("configuration/d.cfg", "d")})));
+  g_madeFolders.clear();
+  g_renamedWhileHeld.clear();
+  const ZipFileSteps steps = {CreateTryingRenames, SystemZipFileSteps().write,
+                              SystemZipFileSteps().flush, SystemZipFileSteps().close};
+  ZIP压缩 zip;
+  zip.SetFileSteps(steps);
+  EXPECT_EQ(1, zip.ExtractZip((scratch / "a.zip").c_str(), (scratch / "out").c_str()));
+  EXPECT_EQ(g_madeFolders.size(), 3u);
+  EXPECT_EQ(g_renamedWhileHeld, std::vector<std::string>{}) << "renamed during the extraction";
+  for (const std::string& folder : g_madeFolders) {
+    SCOPED_TRACE(folder);
+    EXPECT_TRUE(MoveFileA(folder.c_str(), (folder + "-moved").c_str())) << "still held";
+    MoveFileA((folder + "-moved").c_str(), folder.c_str());
+  }
+}
+
 // The system's flush step must really ask for the flush: Windows refuses to
 // flush a handle without write access, and so must the step.
 TEST(ZipFileSteps, TheSystemFlushFailsWhereWindowsCannotFlush) {

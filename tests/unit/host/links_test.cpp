@@ -3,10 +3,14 @@
 // tags that Wine reports for its Unix links.
 #include <windows.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "host/file_tree.h"
 #include "host/held_folders.h"
 #include "host/links.h"
 #include "support/files.h"
@@ -136,6 +140,70 @@ TEST(HoldFolderItself, OnlyARealFolderIsHeld) {
   EXPECT_FALSE(MoveFileA(real.c_str(), moved.c_str())) << "a held folder was renamed";
   CloseHandle(held);
   EXPECT_TRUE(MoveFileA(real.c_str(), moved.c_str()));
+}
+
+// Every folder that the one tree walk holds (listing, copying from or into,
+// emptying) is put to the judge first; a folder it refuses is not held, and
+// nothing inside it is copied, written or removed.
+std::vector<std::string> g_judged;
+
+bool RefuseFoldersNamedRefused(HANDLE, TextRef path) {
+  std::string folder = path.p;
+  while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  g_judged.push_back(folder.substr(folder.rfind('\\') + 1));
+  return g_judged.back() != "refused";
+}
+
+TEST(FolderJudge, EveryFolderTheWalkHoldsIsJudgedAndARefusedOneIsNotTouched) {
+  ScratchFolder scratch;
+  struct Judged {
+    Judged() { SetFolderJudge(RefuseFoldersNamedRefused); }
+    ~Judged() { SetFolderJudge(nullptr); }
+  } judged;
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string& root)> step;
+    bool done;
+    std::vector<std::string> left;  // what the tree holds afterwards
+  } cases[] = {
+      {"walked", [](const std::string& root) { return HoldEachFolderOfTree(root.c_str()); }, false,
+       {".kept\\", ".kept\\k.txt", "a\\", "a\\b\\", "a\\b\\ro.txt", "refused\\",
+        "refused\\inside.txt"}},
+      {"emptied", [](const std::string& root) { return DeleteTreeEntirely(root.c_str()); }, false,
+       {"refused\\", "refused\\inside.txt"}},
+      {"copied from", [&](const std::string& root) {
+         return CopyKeptEntries(root.c_str(), (scratch / "copy").c_str());
+       }, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string root = scratch / "tree";
+    ASSERT_TRUE(MakeFolder(root));
+    ASSERT_TRUE(BuildTree(root, {".kept\\", ".kept\\k.txt", "a\\", "a\\b\\", "a\\b\\ro.txt!",
+                                 "refused\\", "refused\\inside.txt"}));
+    g_judged.clear();
+    EXPECT_EQ(c.step(root), c.done);
+    std::sort(g_judged.begin(), g_judged.end());
+    g_judged.erase(std::unique(g_judged.begin(), g_judged.end()), g_judged.end());
+    EXPECT_NE(std::find(g_judged.begin(), g_judged.end(), "refused"), g_judged.end());
+    EXPECT_NE(std::find(g_judged.begin(), g_judged.end(), "tree"), g_judged.end()) << "not judged";
+    if (!c.left.empty()) {
+      EXPECT_EQ(ListTree(root), c.left);
+    }
+    // Nothing of the refused folder reached the copy.
+    EXPECT_FALSE(Exists(scratch / "copy\\refused"));
+    SetFolderJudge(nullptr);
+    DeleteTreeEntirely(root.c_str());
+    DeleteTreeEntirely((scratch / "copy").c_str());
+    SetFolderJudge(RefuseFoldersNamedRefused);
+  }
+  // Copied into: a folder the copy would write into is judged too.
+  ASSERT_TRUE(MakeFolder(scratch / "from"));
+  ASSERT_TRUE(BuildTree(scratch / "from", {".kept\\", ".kept\\k.txt"}));
+  ASSERT_TRUE(MakeFolder(scratch / "refused"));
+  g_judged.clear();
+  EXPECT_FALSE(CopyKeptEntries((scratch / "from").c_str(), (scratch / "refused").c_str()));
+  EXPECT_EQ(ListTree(scratch / "refused"), std::vector<std::string>{});
 }
 
 }  // namespace

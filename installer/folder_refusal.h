@@ -1,0 +1,29 @@
+// Why the installer will not change a folder with administrator rights, told
+// to the user with the folder and what to do about it. Nothing has been
+// changed when one of these is shown.
+#pragma once
+#include "host/held_folders.h"
+#include "host/text.h"
+#include "installer/folder_policy.h"
+
+enum class FolderRefusal {
+  kOpenToAnother,  // another account owns or may change a level (or what is made in it)
+  kLink,           // a level is a link or junction
+  kNetwork,        // not on a drive of this computer
+  kUnreadable,     // a level could not be opened, or its permissions read
+  kNotThePlayers,  // the handed folder is not the running player's own
+};
+FolderRefusal RefusalOfHold(HoldRefusal why);
+FolderRefusal RefusalOfVerdict(FolderVerdict verdict);
+
+// The words before and after the folder's name in the box titled "抱歉".
+struct RefusalWords {
+  const char* before;
+  const char* after;
+};
+RefusalWords WordsOfRefusal(FolderRefusal why);
+
+// Shows the refusal naming `folder`.
+void ShowFolderRefusal(FolderRefusal why, TextRef folder);
+// The same, and ends the program.
+[[noreturn]] void RefuseFolder(FolderRefusal why, TextRef folder);
