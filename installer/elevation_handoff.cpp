@@ -28,7 +28,12 @@ bool WaitForHandoff(HANDLE handoff, HANDLE process, uint32_t waitMs) {
   return WaitForFirstHandlingMessages(both, 2, waitMs) == 0;
 }
 
-const ElevationSteps kSystemSteps = {StartElevatedCopy, WaitForHandoff};
+void WaitForEnd(HWND owner, HANDLE process) {
+  if (owner) ShowWindow(owner, SW_HIDE);
+  WaitForFirstHandlingMessages(&process, 1, INFINITE);
+}
+
+const ElevationSteps kSystemSteps = {StartElevatedCopy, WaitForHandoff, WaitForEnd};
 
 }  // namespace
 
@@ -90,6 +95,8 @@ Elevation HandOverToElevatedCopy(const ElevationSteps& steps, HWND owner, TextRe
   Elevation outcome = Elevation::kFailed;
   if (process) {
     if (steps.waitForHandoff(handoff, process, kHandoffWaitMs)) outcome = Elevation::kHandedOver;
+    // What the copy closed is started again only after it (installer/player_restart.h).
+    if (outcome == Elevation::kHandedOver) steps.waitForEnd(owner, process);
     CloseHandle(process);
   } else if (error == ERROR_CANCELLED) {
     outcome = Elevation::kDeclined;

@@ -42,6 +42,9 @@ struct ElevationSteps {
   // True once the handoff event is set; false when the process ends first
   // or waitMs pass.
   bool (*waitForHandoff)(HANDLE handoff, HANDLE process, uint32_t waitMs);
+  // Returns once the copy that took over has ended; the owner window keeps
+  // answering meanwhile, hidden: the copy's boxes are what the user sees.
+  void (*waitForEnd)(HWND owner, HANDLE process);
 };
 const ElevationSteps& SystemElevationSteps();
 
@@ -50,5 +53,6 @@ enum class Elevation {
   kDeclined,    // the user refused consent: nothing changes
   kFailed,      // it could not be started, or ended without taking over
 };
-// Starts the elevated copy with the folder to install into.
+// Starts the elevated copy with the folder to install into; once it took
+// over, returns when it has ended.
 Elevation HandOverToElevatedCopy(const ElevationSteps& steps, HWND owner, TextRef folder);

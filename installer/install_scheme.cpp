@@ -12,6 +12,7 @@
 #include "installer/elevation_handoff.h"
 #include "installer/hotkey_check.h"
 #include "installer/installer_window.h"
+#include "installer/player_restart.h"
 #include "installer/player_shutdown.h"
 #include "installer/program_state.h"
 #include "installer/variant.h"
@@ -111,7 +112,7 @@ void EnsureTargetWritable(ConfigurationBackup& backup) {
     HeldPath held;
     if (!held.Hold(TargetDir) || !IsSafeForAdministrator(held, nullptr)) RefuseUnsafeFolder();
   }
-  switch (HandOverToElevatedCopy(SystemElevationSteps(), MainWindow().window, TargetDir)) {
+  switch (HandOverStartingPlayersAgain(SystemElevationSteps(), MainWindow().window, TargetDir)) {
     case Elevation::kHandedOver:
       ExitProgram(0);
     case Elevation::kDeclined:

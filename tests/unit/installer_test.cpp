@@ -486,7 +486,10 @@ bool WaitForHandoff(HANDLE handoff, HANDLE, uint32_t) {
   return WaitForSingleObject(handoff, 0) == WAIT_OBJECT_0;
 }
 
-const ElevationSteps kSteps = {Start, WaitForHandoff};
+int ends;
+void WaitForEnd(HWND, HANDLE) { ++ends; }
+
+const ElevationSteps kSteps = {Start, WaitForHandoff, WaitForEnd};
 
 }  // namespace fake_elevation
 
@@ -507,9 +510,12 @@ TEST(HandOverToElevatedCopy, EndsQuietlyOnlyWhenTheCopyTookOver) {
     fake_elevation::startError = c.startError;
     fake_elevation::takesOver = c.takesOver;
     fake_elevation::starts = 0;
+    fake_elevation::ends = 0;
     fake_elevation::handoffExisted = false;
     EXPECT_EQ(HandOverToElevatedCopy(fake_elevation::kSteps, nullptr, "C:\\fb"), c.outcome);
     EXPECT_EQ(fake_elevation::starts, 1) << "asked for elevation other than once";
+    // Only a copy that took over is waited for to its end.
+    EXPECT_EQ(fake_elevation::ends, c.outcome == Elevation::kHandedOver ? 1 : 0);
     EXPECT_TRUE(fake_elevation::handoffExisted) << fake_elevation::parameters;
     Handoff handed =
         HandoffFromCommandLine(("installer.exe " + fake_elevation::parameters).c_str());

@@ -125,9 +125,10 @@ HANDLE ReadHandoffSecurityAndDecline(HWND, TextRef, TextRef parameters, DWORD* e
 }
 
 bool NeverHandedOver(HANDLE, HANDLE, uint32_t) { return false; }
+void NeverWaitedFor(HWND, HANDLE) {}
 
 TEST(SharedObjects, TheHandoffEventIsSharedWithAdministratorsOnly) {
-  const ElevationSteps steps = {ReadHandoffSecurityAndDecline, NeverHandedOver};
+  const ElevationSteps steps = {ReadHandoffSecurityAndDecline, NeverHandedOver, NeverWaitedFor};
   EXPECT_EQ(Elevation::kDeclined, HandOverToElevatedCopy(steps, nullptr, "C:\\player"));
   EXPECT_EQ(g_handoffGrants, SharedGrants());
 }
