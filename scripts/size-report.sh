@@ -11,7 +11,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${FB2K_BUILD:-$root/build}"
 dist="${FB2K_DIST:-$root/dist}"
-budget=$((75 * 1024))
+# 75 KiB, raised by the measured cost of starting the closed player again
+# (2,560 bytes: docs/size-and-reproducibility.md).
+budget=79360
 
 if [ "${1:-}" = --build ]; then
   "$root/scripts/build.sh" --no-demo >/dev/null

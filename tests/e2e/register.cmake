@@ -45,6 +45,11 @@ set(FB2K_E2E_I686_TESTS
   InstallTest.AnEarlierRunsAsideBesideAConfigurationIsNamedAndLeftAlone
   InstallTest.ALinkInPlaceOfTheConfigurationIsNeverWrittenThrough
   InstallTest.AnUnwritableFolderThatTheUserOwnsIsNotHandedToAnElevatedCopy
+  # The player closed is started again after the last box (the installs
+  # above check that); one that the user started meanwhile stays the only
+  # one; Cancel starts none.
+  InstallTest.APlayerTheUserStartedBeforeTheLastBoxStaysTheOnlyOne
+  InstallTest.CancelStartsNoPlayer
   # The window's layout, keys and ways to end, for one scheme.
   WindowOfEachScheme.ShowsCentredWithTheSchemeAndItsDescriptionFocused/brisko
   WindowTest.TabMovesThroughTheControlsAndWraps
