@@ -68,25 +68,47 @@ bool ShellExecuteOnDesktop(IUnknown** held, TextRef program) {
 
 }  // namespace
 
-StartRoute StartRouteFor(bool read, TOKEN_ELEVATION_TYPE type) {
-  // Only a full token that has a limited twin runs above the desktop: the
-  // user's normal rights are that twin's. A token without a twin (a
-  // standard user, or an administrator without consent prompts) is what
-  // the desktop has too.
-  return read && type == TokenElevationTypeFull ? StartRoute::kThroughDesktop
-                                                : StartRoute::kDirect;
+StartRoute StartRouteFor(bool read, TOKEN_ELEVATION_TYPE type, ShellRights shell) {
+  // Only a full token that has a limited twin runs above the desktop, and
+  // only when the desktop's shell itself runs with less: a token without a
+  // twin (a standard user, or an administrator without consent prompts) is
+  // what the desktop has too. Without a shell window there is no desktop
+  // to ask, and the shell's own route would fail as well.
+  bool raised = read && type == TokenElevationTypeFull;
+  return raised && shell == ShellRights::kNormal ? StartRoute::kThroughDesktop : StartRoute::kDirect;
 }
 
-StartRoute ThisProcessStartRoute() {
+namespace {
+
+bool ReadElevationType(HANDLE process, TOKEN_ELEVATION_TYPE* type) {
   HANDLE token = nullptr;
-  TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
   DWORD size = 0;
-  bool read = false;
-  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-    read = GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size) != 0;
-    CloseHandle(token);
-  }
-  return StartRouteFor(read, type);
+  if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return false;
+  bool read = GetTokenInformation(token, TokenElevationType, type, sizeof *type, &size) != 0;
+  CloseHandle(token);
+  return read;
+}
+
+ShellRights DesktopShellRights() {
+  DWORD id = 0;
+  HWND shell = GetShellWindow();
+  if (!shell || !GetWindowThreadProcessId(shell, &id)) return ShellRights::kNone;
+  // PROCESS_QUERY_LIMITED_INFORMATION: a full token exists only from Vista on.
+  HANDLE process = OpenProcess(0x1000, FALSE, id);
+  TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+  bool read = process && ReadElevationType(process, &type);
+  if (process) CloseHandle(process);
+  return read && type == TokenElevationTypeFull ? ShellRights::kRaised : ShellRights::kNormal;
+}
+
+}  // namespace
+
+StartRoute ThisProcessStartRoute() {
+  TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+  bool read = ReadElevationType(GetCurrentProcess(), &type);
+  // The shell is looked at only by a raised process.
+  if (!read || type != TokenElevationTypeFull) return StartRoute::kDirect;
+  return StartRouteFor(read, type, DesktopShellRights());
 }
 
 bool StartDirectly(TextRef program) {

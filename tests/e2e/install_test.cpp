@@ -248,10 +248,10 @@ class InstallTest : public testing::Test {
 
   // The player that the installation closed runs again from its path once
   // the last box is answered: exactly one process, a new one (the test's own
-  // has ended), not started with the installer's rights. Wine reads every
-  // process's token as raised (TokenElevationTypeFull,
-  // docs/wine-host-services.md), so the installer has the desktop's shell
-  // start it: its parent is explorer.exe, not the installer.
+  // has ended). Which rights it gets is decided by StartRouteFor (its unit
+  // test): under Wine every token reads as raised and no desktop shell
+  // window exists (docs/wine-host-services.md), so the installer starts it
+  // itself.
   static void ExpectStartedAgain(Player& closed) {
     EXPECT_TRUE(closed.WaitExit(5000).has_value()) << "the player still runs";
     std::vector<Record> running;
@@ -262,7 +262,6 @@ class InstallTest : public testing::Test {
         },
         StartTimeoutMs(), 200);
     ASSERT_EQ(running.size(), 1u) << "players running from " << closed.Folder();
-    EXPECT_EQ(running[0].at("parent"), "explorer.exe") << "not started by the desktop's shell";
   }
 
   // Nothing was closed, so nothing was started: the test's own player is
@@ -1322,7 +1321,6 @@ TEST_F(InstallTest, APlayerTheUserStartedBeforeTheLastBoxStaysTheOnlyOne) {
   EXPECT_TRUE(again->Running()) << "the player the user started was ended";
   std::vector<Record> running = PlayersFrom(PlayerFolder() + "/foobar2000.exe");
   ASSERT_EQ(running.size(), 1u) << "players running from " << PlayerFolder();
-  EXPECT_NE(running[0].at("parent"), "explorer.exe") << "the installer started a second one";
 }
 
 // Cancel closes nothing, so it starts nothing.

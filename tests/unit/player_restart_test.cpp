@@ -21,22 +21,29 @@
 
 namespace {
 
-// Only a full token with a limited twin runs above the desktop's rights.
-TEST(StartRouteFor, OnlyARaisedTokenStartsThroughTheDesktop) {
+// Only a full token with a limited twin runs above the desktop's rights, and
+// only a desktop shell that runs with less can start the player with them.
+TEST(StartRouteFor, OnlyARaisedTokenBelowWhichTheShellRunsStartsThroughTheDesktop) {
+  constexpr StartRoute kDirect = StartRoute::kDirect, kDesktop = StartRoute::kThroughDesktop;
   struct Case {
+    const char* what;
     bool read;
     TOKEN_ELEVATION_TYPE type;
+    ShellRights shell;
     StartRoute route;
   } cases[] = {
-      {false, TokenElevationTypeDefault, StartRoute::kDirect},  // Windows XP
-      {false, TokenElevationTypeFull, StartRoute::kDirect},
-      {true, TokenElevationTypeDefault, StartRoute::kDirect},  // a standard user, or no prompts
-      {true, TokenElevationTypeLimited, StartRoute::kDirect},  // an administrator, not raised
-      {true, TokenElevationTypeFull, StartRoute::kThroughDesktop},  // "run as administrator"
+      {"Windows XP", false, TokenElevationTypeDefault, ShellRights::kNormal, kDirect},
+      {"an unread token", false, TokenElevationTypeFull, ShellRights::kNormal, kDirect},
+      {"a standard user, or no consent prompts", true, TokenElevationTypeDefault, ShellRights::kNormal, kDirect},
+      {"an administrator, not raised", true, TokenElevationTypeLimited, ShellRights::kNormal, kDirect},
+      {"run as administrator", true, TokenElevationTypeFull, ShellRights::kNormal, kDesktop},
+      {"run as administrator, the shell raised too", true, TokenElevationTypeFull, ShellRights::kRaised, kDirect},
+      {"no desktop shell (Wine)", true, TokenElevationTypeFull, ShellRights::kNone, kDirect},
+      {"not raised, no shell", true, TokenElevationTypeLimited, ShellRights::kNone, kDirect},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "read " << c.read << ", type " << c.type);
-    EXPECT_EQ(StartRouteFor(c.read, c.type), c.route);
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(StartRouteFor(c.read, c.type, c.shell), c.route);
   }
 }
 

@@ -445,6 +445,7 @@ const KnownImport kKnownImports[] = {
     {"user32.dll", "GetWindowTextLengthA", kWindows2000},
     {"user32.dll", "GetWindowTextLengthW", kWindows2000},
     {"user32.dll", "GetWindowTextW", kWindows2000},
+    {"user32.dll", "GetShellWindow", kWindows2000},
     {"user32.dll", "GetWindowThreadProcessId", kWindows2000},
     {"user32.dll", "IsChild", kWindows2000},
     {"user32.dll", "IsWindow", kWindows2000},
