@@ -31,7 +31,12 @@ bool WaitForHandoff(HANDLE handoff, HANDLE process, uint32_t waitMs) {
 
 bool TakeClaim(HANDLE claim) { return WaitForSingleObject(claim, 0) == WAIT_OBJECT_0; }
 
-const ElevationSteps kSystemSteps = {StartElevatedCopy, WaitForHandoff, TakeClaim};
+void WaitForEnd(HWND owner, HANDLE process) {
+  if (owner) ShowWindow(owner, SW_HIDE);
+  WaitForFirstHandlingMessages(&process, 1, INFINITE);
+}
+
+const ElevationSteps kSystemSteps = {StartElevatedCopy, WaitForHandoff, TakeClaim, WaitForEnd};
 
 bool OpenAndTakeClaim(TextRef claimName) {
   HANDLE claim = OpenSemaphoreW(SYNCHRONIZE, FALSE, WideText(claimName).Str());
@@ -139,6 +144,8 @@ Elevation HandOverToElevatedCopy(const ElevationSteps& steps, HWND owner, TextRe
         (!steps.claim(claim) && steps.waitForHandoff(handoff, process, INFINITE))) {
       outcome = Elevation::kHandedOver;
     }
+    // What the copy closed is started again only after it (installer/player_restart.h).
+    if (outcome == Elevation::kHandedOver) steps.waitForEnd(owner, process);
     CloseHandle(process);
   } else if (error == ERROR_CANCELLED) {
     outcome = Elevation::kDeclined;

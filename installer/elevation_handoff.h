@@ -55,6 +55,9 @@ struct ElevationSteps {
   bool (*waitForHandoff)(HANDLE handoff, HANDLE process, uint32_t waitMs);
   // Takes the claim without waiting; false when the copy has it.
   bool (*claim)(HANDLE claim);
+  // Returns once the copy that took over has ended; the owner window keeps
+  // answering meanwhile, hidden: the copy's boxes are what the user sees.
+  void (*waitForEnd)(HWND owner, HANDLE process);
 };
 const ElevationSteps& SystemElevationSteps();
 
@@ -63,7 +66,8 @@ enum class Elevation {
   kDeclined,    // the user refused consent: nothing changes
   kFailed,      // it could not be started, or ended without taking over
 };
-// Starts the elevated copy with the folder to install into.
+// Starts the elevated copy with the folder to install into; once it took
+// over, returns when it has ended.
 Elevation HandOverToElevatedCopy(const ElevationSteps& steps, HWND owner, TextRef folder);
 
 // The copy's side of taking over, as a table so that a copy arriving after

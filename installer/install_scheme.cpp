@@ -14,6 +14,7 @@
 #include "installer/folder_refusal.h"
 #include "installer/hotkey_check.h"
 #include "installer/installer_window.h"
+#include "installer/player_restart.h"
 #include "installer/player_shutdown.h"
 #include "installer/program_state.h"
 #include "installer/variant.h"
@@ -114,7 +115,7 @@ void EnsureTargetWritable(ConfigurationBackup& backup) {
     held.Hold(TargetDir);
     EnsureSafeForAdministrator(held, nullptr);
   }
-  switch (HandOverToElevatedCopy(SystemElevationSteps(), MainWindow().window, TargetDir)) {
+  switch (HandOverStartingPlayersAgain(SystemElevationSteps(), MainWindow().window, TargetDir)) {
     case Elevation::kHandedOver:
       ExitProgram(0);
     case Elevation::kDeclined:

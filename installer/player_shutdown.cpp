@@ -2,6 +2,7 @@
 
 #include "host/messages.h"
 #include "installer/player_folder.h"
+#include "installer/player_restart.h"
 
 namespace {
 
@@ -15,6 +16,9 @@ static_assert(kMaxPlayersAsked <= kMaxWaitHandles, "one wait covers every player
 void AskPlayersToClose(const ProcessEndSteps& steps) {
   DWORD ids[kMaxPlayersAsked];
   int listed = steps.listRunning(kPlayerImage, ids, kMaxPlayersAsked);
+  // Each one comes back when the program ends, whatever the outcome.
+  NotePlayers(ids, listed);
+  StartNotedPlayersAtExit();
   HANDLE asked[kMaxPlayersAsked];
   int count = 0;
   for (int i = 0; i < listed; ++i) {

@@ -117,6 +117,11 @@ else
   wait "$installer_pid" || true
   echo "demo: the player's configuration folder now holds:"
   ls -1 "$player_dir/configuration" | sed 's/^/  /'
+  # After an install the installer has started the player it closed again.
+  if xdotool search --onlyvisible --classname foobar2000.exe >/dev/null 2>&1; then
+    echo "demo: the installer started the demo player again; close its window to end the demo"
+    while xdotool search --onlyvisible --classname foobar2000.exe >/dev/null 2>&1; do sleep 0.5; done
+  fi
 fi
 kill "$player_pid" 2>/dev/null || true
 wait "$player_pid" 2>/dev/null || true

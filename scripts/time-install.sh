@@ -26,8 +26,12 @@ times=()
 for round in $(seq 1 "$rounds"); do
   mkdir -p "$player_dir/configuration"
   printf 'old\r\n' >"$player_dir/configuration/old.cfg"
-  wine_run "$player_dir/foobar2000.exe" >/dev/null 2>&1 &
-  sleep 1
+  # From the second round on, the player that the last round started again
+  # is the one to close.
+  if ! xdotool search --onlyvisible --classname foobar2000.exe >/dev/null 2>&1; then
+    wine_run "$player_dir/foobar2000.exe" >/dev/null 2>&1 &
+    sleep 1
+  fi
   wine_run "$installer" >/dev/null 2>&1 &
   pid=$!
   xid=""

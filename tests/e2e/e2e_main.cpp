@@ -6,6 +6,7 @@
 #include <string>
 
 #include "e2e_support.h"
+#include "scenario.h"
 
 namespace {
 
@@ -34,6 +35,13 @@ class DesktopStateOnFailure : public testing::EmptyTestEventListener {
   bool reported_ = false;
 };
 
+// A player that an installer started again is no test's own: it would be
+// taken for the next test's player. Ended after each test.
+class LeftPlayers : public testing::EmptyTestEventListener {
+ public:
+  void OnTestEnd(const testing::TestInfo&) override { e2e::EndEveryPlayer(); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,6 +57,7 @@ int main(int argc, char** argv) {
   }
   if (int code = e2e::SelectTarget(target)) return code;
   testing::UnitTest::GetInstance()->listeners().Append(new DesktopStateOnFailure);
+  testing::UnitTest::GetInstance()->listeners().Append(new LeftPlayers);
   const e2e::Paths& paths = e2e::GetPaths();
   std::printf("e2e target %s: %s/*-installer.exe, helpers from %s, under %s\n", target.c_str(),
               paths.dist.c_str(), paths.helpers.c_str(), paths.loader.c_str());

@@ -65,6 +65,8 @@ TEST_P(RefusalOfEachScheme, WithoutAPlayerTheRefusalIsShownAndNoWindowEver) {
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 0);
   EXPECT_TRUE(VisibleWindows(kInstallerClass).empty());
+  // No player was closed, so none was started.
+  EXPECT_TRUE(PlayerProcesses().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, RefusalOfEachScheme, testing::ValuesIn(kSchemeFolders),

@@ -234,6 +234,43 @@ class InstallTest : public testing::Test {
     return GetPaths().root + "/variants/" + folder + "/configuration";
   }
 
+  // At each box no player runs from the folder: the one closed has gone
+  // before the folder changed, and the one started again comes only after
+  // the last box. `also` sees each box too.
+  static std::function<void(const Record&)> NoPlayerAtAnyBox(
+      const std::string& folder, const std::function<void(const Record&)>& also = {}) {
+    return [folder, also](const Record& box) {
+      EXPECT_TRUE(PlayersFrom(folder + "/foobar2000.exe").empty())
+          << "a player runs from " << folder << " while a box shows: " << box.at("text");
+      if (also) also(box);
+    };
+  }
+
+  // The player that the installation closed runs again from its path once
+  // the last box is answered: exactly one process, a new one (the test's own
+  // has ended). Which rights it gets is decided by StartRouteFor (its unit
+  // test): under Wine every token reads as raised and no desktop shell
+  // window exists (docs/wine-host-services.md), so the installer starts it
+  // itself.
+  static void ExpectStartedAgain(Player& closed) {
+    EXPECT_TRUE(closed.WaitExit(5000).has_value()) << "the player still runs";
+    std::vector<Record> running;
+    WaitUntil(
+        [&] {
+          running = PlayersFrom(closed.Folder() + "/foobar2000.exe");
+          return !running.empty();
+        },
+        StartTimeoutMs(), 200);
+    ASSERT_EQ(running.size(), 1u) << "players running from " << closed.Folder();
+  }
+
+  // Nothing was closed, so nothing was started: the test's own player is
+  // the only one that runs from its path.
+  void ExpectOnlyTheOriginalPlayer() {
+    EXPECT_TRUE(player_->Running()) << "the player was ended";
+    EXPECT_EQ(PlayersFrom(PlayerFolder() + "/foobar2000.exe").size(), 1u) << "a player was started";
+  }
+
   static void ExpectOneFailureBox(const std::vector<Record>& boxes) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].at("title"), "抱歉");
@@ -271,8 +308,9 @@ TEST_P(EachScheme, ReplacesTheConfigurationAndEndsThePlayer) {
   StartPlayer();
   Scheme scheme = LoadScheme(c.scheme);
 
-  ExpectSuccessKeeping(Install(c.scheme, c.trigger), scheme.name, target, before);
-  EXPECT_TRUE(player_->WaitExit(5000).has_value()) << "the player still runs";
+  ExpectSuccessKeeping(Install(c.scheme, c.trigger, NoPlayerAtAnyBox(PlayerFolder())), scheme.name,
+                       target, before);
+  ExpectStartedAgain(*player_);
   ExpectInstalled(target, c.scheme);
   EXPECT_EQ(ReadFile(target + "/outside.txt"), "beside the configuration");
   if (c.perUser) {
@@ -447,8 +485,10 @@ TEST_F(NamesOfCodePage936, APortablePlayerInAFolderEndingInABackslashByte) {
   const std::string folder = PreparePlayer("運");
   const TreeState before = ReadTree(folder + "/configuration");
   StartPlayerIn(folder);
-  ExpectSuccessKeeping(Install("brisko"), "Brisko", folder, before);
-  EXPECT_TRUE(player_->WaitExit(5000).has_value()) << "the player still runs";
+  ExpectSuccessKeeping(Install("brisko", Trigger::Enter, NoPlayerAtAnyBox(folder)), "Brisko", folder,
+                       before);
+  // Started again from the folder whose name ends in the backslash's byte.
+  ExpectStartedAgain(*player_);
   ExpectInstalled(folder, "brisko");
   EXPECT_EQ(ListFolder(root_ + "/Apps"), std::vector<std::string>{"運"}) << "beside the player's folder";
 }
@@ -472,7 +512,9 @@ TEST_F(NamesOfCodePage936, APlayerFolderWithA932LeadSecondByteKeepsTheNewestThre
     for (const Record& box : boxes) titles += " [" + box.at("title") + "]";
     ASSERT_EQ(boxes.size(), 3u) << "boxes:" << titles;
     ExpectCongratulation(boxes[0], "Brisko");
-    EXPECT_TRUE(player_->WaitExit(5000).has_value()) << "the player still runs";
+    ExpectStartedAgain(*player_);
+    // The next install starts its player from a fresh copy of the file.
+    EndEveryPlayer();
     ExpectInstalled(folder, "brisko");
     // Three are kept, the one just made among them.
     EXPECT_EQ(NamesBeginning(folder, "configuration.before-").size(), 3u);
@@ -599,7 +641,7 @@ TEST_P(TargetChoice, TheRunningPlayersProfileAndNoOtherFolder) {
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0);
     EXPECT_TRUE(VisibleWindows(kInstallerClass).empty());
-    EXPECT_TRUE(player_->Running()) << "the player was ended";
+    ExpectOnlyTheOriginalPlayer();
     EXPECT_EQ(ReadTree(PlayerFolder()), playerBefore);
   } else {
     std::vector<Record> boxes = Install("brisko");
@@ -769,11 +811,13 @@ TEST_P(FailureOfEachScheme, AReadOnlyNamesakeFailsAndTheOldConfigurationComesBac
   chmod((target + "/configuration/Core.cfg").c_str(), 0444);
   TreeState before = ReadTree(target + "/configuration");
   StartPlayer();
-  ExpectOneFailureBox(Install(GetParam()));
+  ExpectOneFailureBox(Install(GetParam(), Trigger::Enter, NoPlayerAtAnyBox(PlayerFolder())));
   EXPECT_EQ(ReadTree(target + "/configuration"), before);
   for (const std::string& name : ListFolder(target)) {
     EXPECT_EQ(name.find(".installer-old"), std::string::npos) << "left behind: " << name;
   }
+  // The old configuration is back, and so is the player.
+  ExpectStartedAgain(*player_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, FailureOfEachScheme, testing::ValuesIn(kSchemeFolders),
@@ -808,6 +852,9 @@ TEST_P(DamagedPayload, FailsAndTheOldConfigurationComesBack) {
                           : "the player still runs");
   if (c.digestCatches) {
     EXPECT_FALSE(PathExists(TempArchive())) << "a refused payload was written out";
+    ExpectOnlyTheOriginalPlayer();
+  } else {
+    ExpectStartedAgain(*player_);
   }
 }
 
@@ -1317,6 +1364,7 @@ TEST_F(InstallTest, AnUnwritableFolderThatTheUserOwnsIsNotHandedToAnElevatedCopy
   EXPECT_EQ(elevated.Seen(), 0u) << "elevated copies started";
   EXPECT_EQ(ReadTree(target + "/configuration"), before);
   EXPECT_TRUE(player_->Running()) << "the player was ended although nothing could be installed";
+  ExpectOnlyTheOriginalPlayer();
   EXPECT_EQ(ListFolder(target), (std::vector<std::string>{".ready", "configuration",
                                                            "foobar2000.exe", "outside.txt"}));
 }
@@ -1410,6 +1458,40 @@ void ElevatedCopy::TakesOverAndInstalls() {
   // Let go once the copy has ended.
   EXPECT_TRUE(renamedByAnother(target)) << "the player's folder is still held";
   EXPECT_TRUE(renamedByAnother(parent)) << "the folder above is still held";
+}
+
+// A player that the user starts again while the boxes show is left alone:
+// it stays the only one that runs from the path.
+TEST_F(InstallTest, APlayerTheUserStartedBeforeTheLastBoxStaysTheOnlyOne) {
+  std::string target = PrepareTarget(false);
+  TreeState before = ReadTree(target + "/configuration");
+  StartPlayer();
+  std::unique_ptr<Player> again;
+  std::vector<Record> boxes = Install("brisko", Trigger::Enter, [&](const Record&) {
+    if (!again) again = std::make_unique<Player>(PlayerFolder());
+  });
+  ExpectSuccessKeeping(boxes, "Brisko", target, before);
+  EXPECT_TRUE(player_->WaitExit(5000).has_value()) << "the player still runs";
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->Running()) << "the player the user started was ended";
+  std::vector<Record> running = PlayersFrom(PlayerFolder() + "/foobar2000.exe");
+  ASSERT_EQ(running.size(), 1u) << "players running from " << PlayerFolder();
+}
+
+// Cancel closes nothing, so it starts nothing.
+TEST_F(InstallTest, CancelStartsNoPlayer) {
+  std::string target = PrepareTarget(false);
+  TreeState before = ReadTree(target + "/configuration");
+  StartPlayer();
+  run_ = std::make_unique<InstallerRun>("brisko");
+  ASSERT_TRUE(run_->WaitForWindow());
+  run_->Activate();
+  PressKeys("Escape");
+  std::optional<int> code = run_->WaitExit();
+  ASSERT_TRUE(code.has_value()) << "the installer did not end";
+  EXPECT_EQ(*code, 0);
+  ExpectOnlyTheOriginalPlayer();
+  EXPECT_EQ(ReadTree(target + "/configuration"), before);
 }
 
 }  // namespace

@@ -51,6 +51,11 @@ set(FB2K_E2E_I686_TESTS
   ForeignProfile.InstallsIntoAProfileWhoseNameTheCodePageLacksAndNamesItsLongPath
   # The elevated copy as its starter starts it takes over and installs.
   ElevatedCopy.TakesOverAndInstallsAsItsStarterStartsIt
+  # The player closed is started again after the last box (the installs
+  # above check that); one that the user started meanwhile stays the only
+  # one; Cancel starts none.
+  InstallTest.APlayerTheUserStartedBeforeTheLastBoxStaysTheOnlyOne
+  InstallTest.CancelStartsNoPlayer
   # The window's layout, keys and ways to end, for one scheme.
   WindowOfEachScheme.ShowsCentredWithTheSchemeAndItsDescriptionFocused/brisko
   WindowTest.TabMovesThroughTheControlsAndWraps

@@ -1,6 +1,7 @@
 #include "scenario.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -39,6 +40,23 @@ Player::Player(const std::string& folder, const std::string& imageName,
   process_ = std::make_unique<WineProcess>(exe, all);
   WaitUntil([&] { return PathExists(ready) || !process_->Running(); }, StartTimeoutMs());
 }
+
+std::vector<Record> PlayerProcesses() { return Probe({"processes", "foobar2000.exe"}); }
+
+std::vector<Record> PlayersFrom(const std::string& unixExe) {
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const std::string path = lower(WindowsPath(unixExe));
+  std::vector<Record> found;
+  for (const Record& r : PlayerProcesses()) {
+    if (lower(r.at("path")) == path) found.push_back(r);
+  }
+  return found;
+}
+
+void EndEveryPlayer() { UncheckedProbeText({"processes", "foobar2000.exe", "--end"}); }
 
 namespace {
 int EmulatedFactor() { return GetPaths().target == "x86_64" ? 1 : 4; }

@@ -54,6 +54,15 @@ class Player {
   std::unique_ptr<WineProcess> process_;
 };
 
+// The processes of the player's image name (foobar2000.exe, in any case):
+// pid=, ppid=, parent= (the parent's image name), path= (Windows path).
+std::vector<Record> PlayerProcesses();
+// Those that run from the executable at the Unix path.
+std::vector<Record> PlayersFrom(const std::string& unixExe);
+// Ends every process of the player's image name: a player that an
+// installer started again outlives the test's own ones.
+void EndEveryPlayer();
+
 // The label of a message box's OK button: the system's own, in its language
 // (Wine's English one outside the Chinese locale, as on English and
 // Japanese Windows).

@@ -26,6 +26,10 @@
 //                                (for the probe's own test); returns when it is closed
 //   probe event NAME             exists=1 when a named event of that name exists
 //   probe folders                appdata= and temp= as the Windows API reports them
+//   probe processes NAME [--end] the processes whose image name is NAME (any case): pid=,
+//                                ppid=, parent= (the parent's image name, empty when it has
+//                                gone), path= (the executable's full path); with --end each is
+//                                ended too (ended=1 once it has gone)
 //   probe tree PATH              every entry under PATH: its relative path, attributes,
 //                                size and last-write time (UTC fields as stored); none for
 //                                a PATH that does not exist; a folder that cannot be listed
@@ -34,6 +38,7 @@
 // The last line is "probe-end<TAB>result=N", N the exit code: output without
 // it comes from a probe that did not run to its end, or never started.
 #include <windows.h>
+#include <tlhelp32.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <stdio.h>
@@ -564,6 +569,53 @@ int TryRename(const std::wstring& path) {
   return 0;
 }
 
+std::string ImagePath(DWORD id) {
+  using Query = BOOL(WINAPI*)(HANDLE, DWORD, wchar_t*, DWORD*);
+  auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "QueryFullProcessImageNameW")));
+  HANDLE process = OpenProcess(0x1000 /* PROCESS_QUERY_LIMITED_INFORMATION */, FALSE, id);
+  if (!query || !process) return "";
+  wchar_t path[32768];
+  DWORD size = 32768;
+  bool read = query(process, 0, path, &size) != 0;
+  CloseHandle(process);
+  return read ? Utf8(std::wstring(path, size)) : "";
+}
+
+int Processes(const char* nameUtf8, bool end) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 1;
+  std::vector<PROCESSENTRY32W> all;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    all.push_back(entry);
+  }
+  CloseHandle(snapshot);
+  std::wstring name = Wide(nameUtf8);
+  for (const PROCESSENTRY32W& p : all) {
+    if (_wcsicmp(p.szExeFile, name.c_str()) != 0) continue;
+    std::string line;
+    Field(line, "pid", static_cast<long long>(p.th32ProcessID));
+    Field(line, "ppid", static_cast<long long>(p.th32ParentProcessID));
+    std::string parent;
+    for (const PROCESSENTRY32W& q : all) {
+      if (q.th32ProcessID == p.th32ParentProcessID) parent = Utf8(q.szExeFile);
+    }
+    Field(line, "parent", Escape(parent));
+    Field(line, "path", Escape(ImagePath(p.th32ProcessID)));
+    if (end) {
+      HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, p.th32ProcessID);
+      bool ended = process && TerminateProcess(process, 0) &&
+                   WaitForSingleObject(process, 5000) == WAIT_OBJECT_0;
+      if (process) CloseHandle(process);
+      Field(line, "ended", ended ? 1 : 0);
+    }
+    Emit(line);
+  }
+  return 0;
+}
+
 int Folders() {
   wchar_t appData[MAX_PATH] = {};
   wchar_t temp[MAX_PATH + 1] = {};
@@ -662,6 +714,8 @@ int main() {
   else if (!strcmp(command, "folders")) result = Folders();
   else if (!strcmp(command, "tryrename") && argc > 2) result = TryRename(Wide(argv[2]));
   else if (!strcmp(command, "handoff") && argc > 3) result = Handoff(Wide(argv[2]), Wide(argv[3]));
+  else if (!strcmp(command, "processes") && argc > 2)
+    result = Processes(argv[2], argc > 3 && !strcmp(argv[3], "--end"));
   else if (!strcmp(command, "tree") && argc > 2) result = Tree(Wide(argv[2]), L"") ? 0 : 1;
   std::string end = "probe-end";
   Field(end, "result", result);

@@ -11,4 +11,5 @@ fb2k_add_gtest(installer_test
 fb2k_add_gtest(installer_system_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shared_objects_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/session_filter_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/player_restart_test.cpp
   LIBS fb2k_installer)

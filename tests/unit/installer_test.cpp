@@ -521,7 +521,10 @@ bool WaitForHandoff(HANDLE handoff, HANDLE, uint32_t) {
 }
 bool Claim(HANDLE claim) { return WaitForSingleObject(claim, 0) == WAIT_OBJECT_0; }
 
-const ElevationSteps kSteps = {Start, WaitForHandoff, Claim};
+int ends;
+void WaitForEnd(HWND, HANDLE) { ++ends; }
+
+const ElevationSteps kSteps = {Start, WaitForHandoff, Claim, WaitForEnd};
 
 }  // namespace fake_elevation
 
@@ -542,9 +545,12 @@ TEST(HandOverToElevatedCopy, EndsQuietlyOnlyWhenTheCopyTookOver) {
     fake_elevation::startError = c.startError;
     fake_elevation::takesOver = c.takesOver;
     fake_elevation::starts = 0;
+    fake_elevation::ends = 0;
     fake_elevation::handoffExisted = false;
     EXPECT_EQ(HandOverToElevatedCopy(fake_elevation::kSteps, nullptr, "C:\\fb"), c.outcome);
     EXPECT_EQ(fake_elevation::starts, 1) << "asked for elevation other than once";
+    // Only a copy that took over is waited for to its end.
+    EXPECT_EQ(fake_elevation::ends, c.outcome == Elevation::kHandedOver ? 1 : 0);
     EXPECT_TRUE(fake_elevation::handoffExisted) << fake_elevation::parameters;
     Handoff handed =
         HandoffFromCommandLine(("installer.exe " + fake_elevation::parameters).c_str());
@@ -583,7 +589,9 @@ bool Claim(HANDLE claim) {
   return taken;
 }
 
-const ElevationSteps kSteps = {Start, WaitForHandoff, Claim};
+void WaitForEnd(HWND, HANDLE) {}
+
+const ElevationSteps kSteps = {Start, WaitForHandoff, Claim, WaitForEnd};
 
 }  // namespace late_copy
 

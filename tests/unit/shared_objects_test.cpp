@@ -137,9 +137,11 @@ HANDLE ReadHandoffSecurityAndDecline(HWND, TextRef, TextRef parameters, DWORD* e
 
 bool NeverHandedOver(HANDLE, HANDLE, uint32_t) { return false; }
 bool NeverClaimed(HANDLE) { return true; }
+void NeverWaitedFor(HWND, HANDLE) {}
 
 TEST(SharedObjects, TheHandoffEventIsSharedWithAdministratorsOnly) {
-  const ElevationSteps steps = {ReadHandoffSecurityAndDecline, NeverHandedOver, NeverClaimed};
+  const ElevationSteps steps = {ReadHandoffSecurityAndDecline, NeverHandedOver, NeverClaimed,
+                                NeverWaitedFor};
   EXPECT_EQ(Elevation::kDeclined, HandOverToElevatedCopy(steps, nullptr, "C:\\player"));
   EXPECT_EQ(g_handoffGrants, SharedGrants());
   EXPECT_EQ(g_claimGrants, SharedGrants()) << "the claim";

@@ -250,8 +250,9 @@ std::string ElementAround(const std::string& xml, size_t at) {
 }
 
 // DLLs that come with Windows itself.
-const char* const kSystemDlls[] = {"kernel32.dll", "user32.dll", "gdi32.dll",   "shell32.dll",
-                                   "shlwapi.dll",  "advapi32.dll", "comctl32.dll", "msvcrt.dll"};
+const char* const kSystemDlls[] = {"kernel32.dll", "user32.dll",   "gdi32.dll",    "shell32.dll",
+                                   "shlwapi.dll",  "advapi32.dll", "comctl32.dll", "msvcrt.dll",
+                                   "ole32.dll",    "oleaut32.dll"};
 
 // Windows versions as _WIN32_WINNT writes them.
 constexpr uint16_t kWindows2000 = 0x0500, kWindowsXP = 0x0501, kWindowsXP64 = 0x0502,
@@ -310,6 +311,7 @@ const KnownImport kKnownImports[] = {
     {"kernel32.dll", "CreateEventW", kWindowsXP},
     {"kernel32.dll", "CreateFileA", kWindowsXP},
     {"kernel32.dll", "CreateFileW", kWindowsXP},
+    {"kernel32.dll", "CreateProcessW", kWindows2000},
     {"kernel32.dll", "CreateSemaphoreW", kWindowsXP},
     {"kernel32.dll", "CreateToolhelp32Snapshot", kWindowsXP},
     {"kernel32.dll", "DeleteCriticalSection", kWindowsXP},
@@ -408,6 +410,12 @@ const KnownImport kKnownImports[] = {
     {"kernel32.dll", "WaitForSingleObject", kWindowsXP},
     {"kernel32.dll", "WideCharToMultiByte", kWindows2000},
     {"kernel32.dll", "WriteFile", kWindowsXP},
+    {"ole32.dll", "CoCreateInstance", kWindows2000},
+    {"ole32.dll", "CoInitialize", kWindows2000},
+    {"ole32.dll", "CoUninitialize", kWindows2000},
+    {"oleaut32.dll", "SysAllocString", kWindows2000},
+    {"oleaut32.dll", "SysFreeString", kWindows2000},
+    {"oleaut32.dll", "VariantInit", kWindows2000},
     {"shell32.dll", "ShellExecuteExA", kWindowsXP},
     {"shell32.dll", "ShellExecuteExW", kWindowsXP},
     {"shell32.dll", "SHGetSpecialFolderPathA", kWindows2000},
@@ -441,6 +449,7 @@ const KnownImport kKnownImports[] = {
     {"user32.dll", "GetWindowTextLengthA", kWindows2000},
     {"user32.dll", "GetWindowTextLengthW", kWindows2000},
     {"user32.dll", "GetWindowTextW", kWindows2000},
+    {"user32.dll", "GetShellWindow", kWindows2000},
     {"user32.dll", "GetWindowThreadProcessId", kWindows2000},
     {"user32.dll", "IsChild", kWindows2000},
     {"user32.dll", "IsWindow", kWindows2000},

@@ -1,0 +1,151 @@
+#include "host/desktop_start.h"
+
+#include <exdisp.h>
+#include <shldisp.h>
+#include <shlobj.h>
+
+#include "host/path_chars.h"
+#include "host/wide_text.h"
+
+namespace {
+
+// The program's folder, ending with a backslash so that a drive's root is
+// its root and not the drive's current folder.
+Text FolderOf(TextRef program) { return JoinPath(ParentFolder(program), ""); }
+
+// A BSTR that goes with its owner; calls into another process need real
+// ones.
+struct HeldBstr {
+  BSTR s;
+  explicit HeldBstr(TextRef text) : s(SysAllocString(WideText(text).Str())) {}
+  ~HeldBstr() { SysFreeString(s); }
+};
+
+// The objects on the way from the shell's window list to its application
+// object, each released once the call is made.
+enum Step { kWindows, kDesktop, kProvider, kBrowser, kView, kBackground, kFolderView, kApplication,
+            kShell, kSteps };
+
+bool ShellExecuteOnDesktop(IUnknown** held, TextRef program) {
+  VARIANT none;
+  VariantInit(&none);
+  long window = 0;
+  void** out = reinterpret_cast<void**>(held);
+  // The desktop's window, its browser's active view, the view's dispatch
+  // object and the shell application behind it.
+  if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
+                              &out[kWindows])) ||
+      static_cast<IShellWindows*>(held[kWindows])
+              ->FindWindowSW(&none, &none, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH,
+                             reinterpret_cast<IDispatch**>(&held[kDesktop])) != S_OK ||
+      FAILED(held[kDesktop]->QueryInterface(IID_IServiceProvider, &out[kProvider])) ||
+      FAILED(static_cast<IServiceProvider*>(held[kProvider])
+                 ->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, &out[kBrowser])) ||
+      FAILED(static_cast<IShellBrowser*>(held[kBrowser])
+                 ->QueryActiveShellView(reinterpret_cast<IShellView**>(&held[kView]))) ||
+      FAILED(static_cast<IShellView*>(held[kView])
+                 ->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, &out[kBackground])) ||
+      FAILED(held[kBackground]->QueryInterface(IID_IShellFolderViewDual, &out[kFolderView])) ||
+      FAILED(static_cast<IShellFolderViewDual*>(held[kFolderView])
+                 ->get_Application(reinterpret_cast<IDispatch**>(&held[kApplication]))) ||
+      FAILED(held[kApplication]->QueryInterface(IID_IShellDispatch2, &out[kShell]))) {
+    return false;
+  }
+  HeldBstr file(program);
+  HeldBstr folder(FolderOf(program));
+  VARIANT directory;
+  VariantInit(&directory);
+  directory.vt = VT_BSTR;
+  directory.bstrVal = folder.s;
+  VARIANT show;
+  VariantInit(&show);
+  show.vt = VT_I4;
+  show.lVal = SW_SHOWNORMAL;
+  return file.s && folder.s &&
+         SUCCEEDED(static_cast<IShellDispatch2*>(held[kShell])
+                       ->ShellExecute(file.s, none, directory, none, show));
+}
+
+}  // namespace
+
+StartRoute StartRouteFor(bool read, TOKEN_ELEVATION_TYPE type, ShellRights shell) {
+  // Only a full token that has a limited twin runs above the desktop, and
+  // only when the desktop's shell itself runs with less: a token without a
+  // twin (a standard user, or an administrator without consent prompts) is
+  // what the desktop has too. Without a shell window there is no desktop
+  // to ask, and the shell's own route would fail as well.
+  bool raised = read && type == TokenElevationTypeFull;
+  return raised && shell == ShellRights::kNormal ? StartRoute::kThroughDesktop : StartRoute::kDirect;
+}
+
+namespace {
+
+bool ReadElevationType(HANDLE process, TOKEN_ELEVATION_TYPE* type) {
+  HANDLE token = nullptr;
+  DWORD size = 0;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return false;
+  bool read = GetTokenInformation(token, TokenElevationType, type, sizeof *type, &size) != 0;
+  CloseHandle(token);
+  return read;
+}
+
+ShellRights DesktopShellRights() {
+  DWORD id = 0;
+  HWND shell = GetShellWindow();
+  if (!shell || !GetWindowThreadProcessId(shell, &id)) return ShellRights::kNone;
+  // PROCESS_QUERY_LIMITED_INFORMATION: a full token exists only from Vista on.
+  HANDLE process = OpenProcess(0x1000, FALSE, id);
+  TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+  bool read = process && ReadElevationType(process, &type);
+  if (process) CloseHandle(process);
+  return read && type == TokenElevationTypeFull ? ShellRights::kRaised : ShellRights::kNormal;
+}
+
+}  // namespace
+
+StartRoute ThisProcessStartRoute() {
+  TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+  bool read = ReadElevationType(GetCurrentProcess(), &type);
+  // The shell is looked at only by a raised process.
+  if (!read || type != TokenElevationTypeFull) return StartRoute::kDirect;
+  return StartRouteFor(read, type, DesktopShellRights());
+}
+
+bool StartDirectly(TextRef program) {
+  WideText path(program);
+  // The command line is the program's path alone, quoted: a path with a
+  // space would otherwise reach the program as arguments.
+  wchar_t line[MAX_PATH + 3];
+  int length = 0;
+  while (path.Str()[length]) ++length;
+  if (length == 0 || length >= MAX_PATH) return false;
+  line[0] = L'"';
+  for (int i = 0; i < length; ++i) line[i + 1] = path.Str()[i];
+  line[length + 1] = L'"';
+  line[length + 2] = 0;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION started = {};
+  if (!CreateProcessW(path.Str(), line, nullptr, nullptr, FALSE, 0, nullptr,
+                      WideText(FolderOf(program)).Str(), &startup, &started)) {
+    return false;
+  }
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
+  return true;
+}
+
+bool StartThroughDesktop(TextRef program) {
+  // The shell's objects live in another process; this thread joins a
+  // single-threaded apartment for the calls, as a window's thread does.
+  bool joined = SUCCEEDED(CoInitialize(nullptr));
+  IUnknown* held[kSteps] = {};
+  bool started = ShellExecuteOnDesktop(held, program);
+  for (IUnknown* object : held) {
+    if (object) object->Release();
+  }
+  if (joined) CoUninitialize();
+  return started;
+}

@@ -1,0 +1,83 @@
+#include "installer/player_restart.h"
+
+#include "host/desktop_start.h"
+#include "host/dialog.h"
+#include "host/path_chars.h"
+#include "host/process.h"
+#include "host/process_list.h"
+#include "host/program.h"
+#include "installer/player_folder.h"
+#include "installer/player_shutdown.h"
+#include "installer/program_state.h"
+#include "winutil/image_path.h"
+
+namespace {
+
+constexpr uint32_t kNotStartedFlags = 0x10040;  // information icon, set foreground
+
+Text g_players[kMaxPlayersAsked];
+int g_playerCount = 0;
+bool g_startAtExit = false;
+
+bool RunsFrom(TextRef path) {
+  DWORD ids[kMaxPlayersAsked];
+  int count = ListProcessesNamed(path.p + LastBackslash(path) + 1, InThisSession, ids,
+                                 kMaxPlayersAsked);
+  for (int i = 0; i < count; ++i) {
+    if (SameImageName(GetProcessImagePath(ids[i]), path)) return true;
+  }
+  return false;
+}
+
+bool StartPlayer(TextRef path) {
+  return ThisProcessStartRoute() == StartRoute::kThroughDesktop ? StartThroughDesktop(path)
+                                                                 : StartDirectly(path);
+}
+
+void TellNotStarted(TextRef path) {
+  ShowMessage(JoinText("安装程序未能重新启动Foobar2000播放器：\r\n\r\n", path,
+                       "\r\n\r\n您可以手动启动它。"),
+              kNotStartedFlags, "温馨提示");
+}
+
+const PlayerStartSteps kSystemSteps = {RunsFrom, StartPlayer, TellNotStarted};
+
+void StartPlayersAtExit() { StartNotedPlayers(kSystemSteps); }
+
+}  // namespace
+
+void NotePlayers(const DWORD* ids, int count) {
+  if (StartedAsElevatedCopy()) return;
+  for (int i = 0; i < count && g_playerCount < kMaxPlayersAsked; ++i) {
+    Text path = GetProcessImagePath(ids[i]);
+    bool noted = path.IsEmpty();
+    for (int j = 0; j < g_playerCount && !noted; ++j) noted = SameImageName(g_players[j], path);
+    if (!noted) g_players[g_playerCount++] = path;
+  }
+}
+
+void StartNotedPlayersAtExit() {
+  g_startAtExit = true;
+  RegisterExitHook(StartPlayersAtExit);
+}
+
+const PlayerStartSteps& SystemPlayerStartSteps() { return kSystemSteps; }
+
+void StartNotedPlayers(const PlayerStartSteps& steps) {
+  for (int i = 0; i < g_playerCount; ++i) {
+    if (g_startAtExit && !steps.runs(g_players[i]) && !steps.start(g_players[i])) {
+      steps.tellNotStarted(g_players[i]);
+    }
+    g_players[i].Release();
+  }
+  g_playerCount = 0;
+  g_startAtExit = false;
+}
+
+Elevation HandOverStartingPlayersAgain(const ElevationSteps& steps, HWND owner, TextRef folder) {
+  DWORD ids[kMaxPlayersAsked];
+  NotePlayers(ids, ListProcessesNamed(kPlayerImage, InThisSession, ids, kMaxPlayersAsked));
+  Elevation outcome = HandOverToElevatedCopy(steps, owner, folder);
+  if (outcome == Elevation::kHandedOver) StartNotedPlayersAtExit();
+  return outcome;
+}

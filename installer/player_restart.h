@@ -1,0 +1,43 @@
+// The players that the installation closed are started again when the
+// program ends, after the last box, whatever the outcome: the user is left
+// with the player running, as before. Runs that closed nothing start
+// nothing, and the elevated copy never starts a player: its starter does,
+// with the user's own rights, once the copy has ended.
+#pragma once
+#include <windows.h>
+
+#include "host/text.h"
+#include "installer/elevation_handoff.h"
+
+// Records the image path of each of the processes, once per path; nothing
+// in the elevated copy.
+void NotePlayers(const DWORD* ids, int count);
+// The noted players are started again when the program ends (an exit hook
+// of ExitProgram, which every end passes after its last box).
+void StartNotedPlayersAtExit();
+
+// The steps of starting a player again, as a table so that the decisions can
+// be tested without starting programs.
+struct PlayerStartSteps {
+  // A process of this session runs from the path.
+  bool (*runs)(TextRef path);
+  // Starts the program at the path with the desktop user's normal rights
+  // (host/desktop_start.h); false when it could not be started.
+  bool (*start)(TextRef path);
+  // Tells the user that the player could not be started and can be started
+  // by hand.
+  void (*tellNotStarted)(TextRef path);
+};
+const PlayerStartSteps& SystemPlayerStartSteps();
+
+// Once StartNotedPlayersAtExit was called: starts each noted player from
+// whose path no process runs (a player that still runs, or that the user
+// started meanwhile, is left alone), and tells about each one that does not
+// start. Forgets the record either way.
+void StartNotedPlayers(const PlayerStartSteps& steps);
+
+// HandOverToElevatedCopy, which comes back from a copy that took over only
+// once that copy has ended. The players running before the handover are
+// noted first and started again at the end only when the copy took over:
+// after a declined or failed handover they were never closed.
+Elevation HandOverStartingPlayersAgain(const ElevationSteps& steps, HWND owner, TextRef folder);
