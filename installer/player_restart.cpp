@@ -35,9 +35,8 @@ bool StartPlayer(TextRef path) {
 }
 
 void TellNotStarted(TextRef path) {
-  ShowMessage(JoinText("安装程序未能重新启动Foobar2000播放器：\r\n\r\n", path,
-                       "\r\n\r\n您可以手动启动它。"),
-              kNotStartedFlags, "温馨提示");
+  ShowMessageNamingPaths("安装程序未能重新启动Foobar2000播放器：\r\n\r\n", path,
+                         "\r\n\r\n您可以手动启动它。", kNotStartedFlags, "温馨提示");
 }
 
 const PlayerStartSteps kSystemSteps = {RunsFrom, StartPlayer, TellNotStarted};

@@ -1417,34 +1417,7 @@ void ElevatedCopy::TakesOverAndInstalls() {
     EXPECT_FALSE(renamedByAnother(target)) << "the player's folder was renamed at a box";
     EXPECT_FALSE(renamedByAnother(parent)) << "the folder above the player's was renamed at a box";
   };
-  std::vector<Record> boxes;
-  while (boxes.size() < 5) {
-    std::optional<Record> box;
-    bool came = WaitUntil(
-        [&] {
-          for (const Record& r : MessageBoxes()) {
-            if (r.count("text")) {
-              box = r;
-              return true;
-            }
-          }
-          return starterEnded.load();
-        },
-        StartTimeoutMs(), 150);
-    if (!came || !box) break;
-    boxes.push_back(*box);
-    atEachBox(*box);
-    PressOk(*box);
-    std::string closed = box->at("hwnd");
-    WaitUntil(
-        [&] {
-          for (const Record& r : MessageBoxes()) {
-            if (r.at("hwnd") == closed) return false;
-          }
-          return true;
-        },
-        StartTimeoutMs(), 100);
-  }
+  std::vector<Record> boxes = AnswerBoxesOf("", [&] { return starterEnded.load(); }, 5, atEachBox);
   starter.join();
   ASSERT_EQ(starterResult, 0) << starterText;
   std::vector<Record> ending = Records(starterText);

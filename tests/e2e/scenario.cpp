@@ -105,11 +105,8 @@ void InstallerRun::Click(int controlId, int clicks) {
   if (std::optional<Point> centre = CentreOf(controlId)) ClickAt(centre->x, centre->y, clicks);
 }
 
-std::vector<Record> AnswerMessageBoxes(InstallerRun& run, int maxBoxes,
-                                       const std::function<void(const Record&)>& onBox) {
-  // A player's own box, shown while the installer waits for it, is not one.
-  const Record& window = run.Window();
-  const std::string pid = window.count("pid") ? window.at("pid") : "";
+std::vector<Record> AnswerBoxesOf(const std::string& pid, const std::function<bool()>& ended,
+                                  int maxBoxes, const std::function<void(const Record&)>& onBox) {
   std::vector<Record> seen;
   while (static_cast<int>(seen.size()) < maxBoxes) {
     std::optional<Record> box;
@@ -121,7 +118,7 @@ std::vector<Record> AnswerMessageBoxes(InstallerRun& run, int maxBoxes,
               return true;
             }
           }
-          return !run.Running();
+          return ended();
         },
         StartTimeoutMs(), 150);
     if (!came || !box) break;
@@ -139,6 +136,14 @@ std::vector<Record> AnswerMessageBoxes(InstallerRun& run, int maxBoxes,
         StartTimeoutMs(), 100);
   }
   return seen;
+}
+
+std::vector<Record> AnswerMessageBoxes(InstallerRun& run, int maxBoxes,
+                                       const std::function<void(const Record&)>& onBox) {
+  // A player's own box, shown while the installer waits for it, is not one.
+  const Record& window = run.Window();
+  const std::string pid = window.count("pid") ? window.at("pid") : "";
+  return AnswerBoxesOf(pid, [&] { return !run.Running(); }, maxBoxes, onBox);
 }
 
 TreeState ReadTree(const std::string& unixFolder) {

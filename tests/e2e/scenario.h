@@ -115,6 +115,10 @@ class InstallerRun {
 // onBox, when given, sees each box while it is still open.
 std::vector<Record> AnswerMessageBoxes(InstallerRun& run, int maxBoxes = 4,
                                        const std::function<void(const Record&)>& onBox = {});
+// The same for the boxes of the process `pid` (any process when empty),
+// until `ended` says that their program is gone.
+std::vector<Record> AnswerBoxesOf(const std::string& pid, const std::function<bool()>& ended,
+                                  int maxBoxes, const std::function<void(const Record&)>& onBox);
 
 // Every entry under a folder as Windows and the disk show it.
 struct EntryState {
