@@ -72,6 +72,7 @@ using FolderJudge = bool (*)(HANDLE folder, TextRef path);
 void SetFolderJudge(FolderJudge judge);
 
 // One folder held as above, by its long name; INVALID_HANDLE_VALUE when it
-// cannot be opened, is not itself or is refused by the judge (a reparse point, or a link that Windows followed).
+// cannot be opened, is not itself (a reparse point, or a link that Windows
+// followed) or is refused by the judge.
 // Close it with CloseHandle.
 HANDLE HoldFolderItself(TextRef path);
