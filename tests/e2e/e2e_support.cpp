@@ -179,12 +179,35 @@ const Paths& GetPaths() {
 // Standard error goes to a file of its own, not to the test's: a Wine
 // program may start the prefix's desktop process, which would then hold the
 // test's output open for good.
-WineProcess::WineProcess(const std::string& exe, const std::vector<std::string>& args) {
+WineProcess::WineProcess(const std::string& exe, const std::vector<std::string>& args)
+    : WineProcess(WineCommand(exe, args)) {}
+
+WineProcess::WineProcess(const std::vector<std::string>& argv) : argv_(argv) {
   char name[] = "/tmp/fb2k-wine-stderr.XXXXXX";
   int fd = mkstemp(name);
-  if (fd >= 0) errorFile_ = name;
-  pid_ = Spawn(WineCommand(exe, args), -1, fd);
+  if (fd >= 0) {
+    errorFile_ = name;
+    close(fd);
+  }
+  Start();
+}
+
+void WineProcess::Start() {
+  ++starts_;
+  status_.reset();
+  rawStatus_ = 0;
+  int fd = errorFile_.empty() ? -1 : open(errorFile_.c_str(), O_WRONLY | O_TRUNC);
+  pid_ = Spawn(argv_, -1, fd);
   if (fd >= 0) close(fd);
+}
+
+bool WineProcess::StartAgainIfWineDidNotRunIt(const std::string& what) {
+  if (Running() || status_ != 1 || starts_ >= 3) return false;
+  if (!errorFile_.empty() && !ReadFile(errorFile_).empty()) return false;
+  NoteWineRestart("e2e: " + what + ": start " + std::to_string(starts_) +
+                  " of 3 ended with status 1 and no output");
+  Start();
+  return true;
 }
 
 WineProcess::~WineProcess() {
@@ -278,9 +301,9 @@ bool TakeProbeEnd(std::string& out, int* result) {
   return true;
 }
 
-// The test's record of a start that Wine did not carry into the probe, in
-// the list that scripts/test.sh prints after the summary.
-void NoteProbeRestart(const std::string& note) {
+}  // namespace
+
+void NoteWineRestart(const std::string& note) {
   std::fprintf(stderr, "%s\n", note.c_str());
   const char* build = getenv("FB2K_BUILD");
   if (!build || !*build) return;
@@ -290,6 +313,8 @@ void NoteProbeRestart(const std::string& note) {
   std::ofstream log(std::string(build) + "/wine-run-restarts.log", std::ios::app);
   log << when << " " << note << "\n";
 }
+
+namespace {
 
 std::vector<std::string> ProbeCommand(const std::vector<std::string>& args) {
   return WineCommand(GetPaths().helpers + "/probe.exe", args);
@@ -331,7 +356,7 @@ std::string CheckedProbeOutput(const std::vector<std::string>& argv, const std::
     if (TakeProbeEnd(out, result)) return out;
     std::string how = status < 0 ? "a signal" : "status " + std::to_string(status);
     if (out.empty() && said.empty() && attempt < 3) {
-      NoteProbeRestart("e2e: " + command + ": start " + std::to_string(attempt) +
+      NoteWineRestart("e2e: " + command + ": start " + std::to_string(attempt) +
                        " of 3 ended with " + how + " and no output");
       continue;
     }

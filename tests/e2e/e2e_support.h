@@ -49,6 +49,8 @@ const Paths& GetPaths();
 class WineProcess {
  public:
   WineProcess(const std::string& exe, const std::vector<std::string>& args = {});
+  // A command line as it stands, not through Wine: the harness's own tests.
+  explicit WineProcess(const std::vector<std::string>& argv);
   ~WineProcess();
   WineProcess(const WineProcess&) = delete;
   WineProcess& operator=(const WineProcess&) = delete;
@@ -61,13 +63,27 @@ class WineProcess {
   // what Wine wrote on its standard error: the only trace of a program that
   // ends before it shows anything.
   std::string Ending();
+  // A program that ended with status 1 and wrote nothing, not even on
+  // stderr, never reached its own code: Wine now and then fails a start so
+  // (docs/wine-host-services.md). Such an end is noted in the run's list of
+  // restarts and the program is started again, up to three starts in all;
+  // true when it was. Only for programs that never end with status 1
+  // themselves (the installers end with 0, or 255 when their window fails).
+  bool StartAgainIfWineDidNotRunIt(const std::string& what);
 
  private:
+  void Start();
+  std::vector<std::string> argv_;
+  int starts_ = 0;
   pid_t pid_ = -1;
   std::optional<int> status_;
   int rawStatus_ = 0;
   std::string errorFile_;
 };
+
+// Adds a line to the list of starts that Wine did not carry into the
+// program, which scripts/test.sh prints after ctest's summary.
+void NoteWineRestart(const std::string& note);
 
 // Runs a command to its end; returns its exit status and standard output.
 int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr, int stderrFd = -1);

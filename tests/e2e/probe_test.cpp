@@ -118,5 +118,40 @@ TEST(ProbeTest, AnAnswerCountsOnlyWithItsClosingLine) {
   std::remove(starts.c_str());
 }
 
+// How the harness takes a program that ended before it showed anything:
+// only a silent end with status 1, Wine's failed start, is started again, up
+// to three starts in all.
+TEST(WineProcessTest, OnlyASilentEndWithStatusOneIsStartedAgain) {
+  MakeDirs(GetPaths().scratch);
+  const std::string starts = GetPaths().scratch + "/program-starts";
+  struct Case {
+    const char* name;
+    const char* script;  // run by sh; each start adds a line to $0
+    int startCount;
+    int status;  // of the last start
+  } cases[] = {
+      {"first start failed", "echo >>$0; [ $(wc -l <$0) -lt 2 ] && exit 1; exit 0", 2, 0},
+      {"never started", "echo >>$0; exit 1", 3, 1},
+      {"status 1 with stderr", "echo >>$0; echo gone >&2; exit 1", 1, 1},
+      {"silent, status 0", "echo >>$0", 1, 0},
+      {"silent, status 2", "echo >>$0; exit 2", 1, 2},
+  };
+  const char* build = std::getenv("FB2K_BUILD");
+  const std::string savedBuild = build ? build : "";
+  unsetenv("FB2K_BUILD");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(starts.c_str());
+    WineProcess program({"/bin/sh", "-c", c.script, starts});
+    std::optional<int> status = program.WaitExit(10000);
+    while (program.StartAgainIfWineDidNotRunIt(c.name)) status = program.WaitExit(10000);
+    EXPECT_EQ(status, c.status);
+    std::string started = PathExists(starts) ? ReadFile(starts) : "";
+    EXPECT_EQ(std::count(started.begin(), started.end(), '\n'), c.startCount);
+  }
+  if (build) setenv("FB2K_BUILD", savedBuild.c_str(), 1);
+  std::remove(starts.c_str());
+}
+
 }  // namespace
 }  // namespace e2e

@@ -143,7 +143,16 @@ std::vector<Record> AnswerMessageBoxes(InstallerRun& run, int maxBoxes,
   // A player's own box, shown while the installer waits for it, is not one.
   const Record& window = run.Window();
   const std::string pid = window.count("pid") ? window.at("pid") : "";
-  return AnswerBoxesOf(pid, [&] { return !run.Running(); }, maxBoxes, onBox);
+  int answered = 0;
+  auto ended = [&] {
+    if (run.Running()) return false;
+    return answered > 0 || !window.empty() || !run.StartAgainIfWineDidNotRunIt();
+  };
+  auto answer = [&](const Record& box) {
+    ++answered;
+    if (onBox) onBox(box);
+  };
+  return AnswerBoxesOf(pid, ended, maxBoxes, answer);
 }
 
 TreeState ReadTree(const std::string& unixFolder) {
@@ -166,14 +175,17 @@ TreeState ReadTree(const std::string& unixFolder) {
 }
 
 bool InstallerRun::WaitForWindow() {
-  bool shown = WaitUntil(
-      [&] {
-        std::vector<Record> windows = VisibleWindows(kInstallerClass);
-        if (windows.empty()) return !process_.Running();
-        window_ = windows[0];
-        return true;
-      },
-      StartTimeoutMs(), 150);
+  bool shown = false;
+  do {
+    shown = WaitUntil(
+        [&] {
+          std::vector<Record> windows = VisibleWindows(kInstallerClass);
+          if (windows.empty()) return !process_.Running();
+          window_ = windows[0];
+          return true;
+        },
+        StartTimeoutMs(), 150);
+  } while (window_.empty() && StartAgainIfWineDidNotRunIt());
   if (shown && !window_.empty()) return true;
   std::fprintf(stderr, "the installer's window did not show; the installer: %s\n",
                process_.Ending().c_str());

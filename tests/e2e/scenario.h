@@ -92,6 +92,10 @@ class InstallerRun {
   int FocusedId();
   std::optional<int> WaitExit(int timeoutMs = ExitTimeoutMs()) { return process_.WaitExit(timeoutMs); }
   bool Running() { return process_.Running(); }
+  // Starts the installer again when Wine ended its start before it ran
+  // (WineProcess::StartAgainIfWineDidNotRunIt); only while nothing of it
+  // has been seen.
+  bool StartAgainIfWineDidNotRunIt() { return process_.StartAgainIfWineDidNotRunIt("the installer"); }
   // Makes the window the X server's active one, so that keys reach it.
   void Activate();
   // Clicks a control of the window with the mouse, at its centre.
