@@ -73,9 +73,11 @@ StartRoute StartRouteFor(bool read, TOKEN_ELEVATION_TYPE type, ShellRights shell
   // only when the desktop's shell itself runs with less: a token without a
   // twin (a standard user, or an administrator without consent prompts) is
   // what the desktop has too. Without a shell window there is no desktop
-  // to ask, and the shell's own route would fail as well.
+  // to ask: a program started directly would inherit the raised rights, so
+  // the user starts it.
   bool raised = read && type == TokenElevationTypeFull;
-  return raised && shell == ShellRights::kNormal ? StartRoute::kThroughDesktop : StartRoute::kDirect;
+  if (!raised || shell == ShellRights::kRaised) return StartRoute::kDirect;
+  return shell == ShellRights::kNormal ? StartRoute::kThroughDesktop : StartRoute::kByHand;
 }
 
 namespace {

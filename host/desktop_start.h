@@ -11,6 +11,7 @@
 enum class StartRoute {
   kDirect,          // CreateProcessW: this process has those rights itself
   kThroughDesktop,  // the desktop's shell starts it: this process runs raised above them
+  kByHand,          // raised above them, and no desktop shell to ask: only the user can
 };
 // The rights of the desktop's shell, the process of GetShellWindow().
 enum class ShellRights {

@@ -29,9 +29,12 @@ bool RunsFrom(TextRef path) {
   return false;
 }
 
+// A player that only the user can start with the desktop's rights counts as
+// not started: the box then says that it can be started by hand.
 bool StartPlayer(TextRef path) {
-  return ThisProcessStartRoute() == StartRoute::kThroughDesktop ? StartThroughDesktop(path)
-                                                                 : StartDirectly(path);
+  StartRoute route = ThisProcessStartRoute();
+  if (route == StartRoute::kByHand) return false;
+  return route == StartRoute::kThroughDesktop ? StartThroughDesktop(path) : StartDirectly(path);
 }
 
 void TellNotStarted(TextRef path) {

@@ -82,6 +82,10 @@ player_dir="$prefix/drive_c/demo-player"
 mkdir -p "$player_dir/configuration"
 player="$player_dir/foobar2000.exe"
 build_stand_in_player "$player" $triplet
+# The desktop's shell, as on Windows: the installer starts the player it
+# closed through it (scripts/lib/wine-session.sh).
+build_stand_in_player "$prefix/drive_c/demo-shell/desktop-shell.exe" $triplet
+wine_desktop_shell_start $run "$prefix" "$prefix/drive_c/demo-shell/desktop-shell.exe"
 printf 'the old settings of the demo player\r\n' >"$player_dir/configuration/old-settings.cfg"
 $run "$player" --title "foobar2000 (demo player)" >/dev/null 2>&1 &
 player_pid=$!

@@ -36,34 +36,36 @@ if [ "$x32" = 1 ]; then
 else
   echo "starting a fresh Wine prefix and a private display (64-bit only)"
 fi
+export FB2K_ROOT=$root FB2K_BUILD=$build
+export FB2K_DIST="${FB2K_DIST:-$root/dist}"
+restarts="$build/wine-run-restarts.log"
+rm -f "$restarts"
 started=$SECONDS
 wine_session_start "$build/wineprefix" fresh
+# A hidden stand-in is the desktop's shell for the whole run, in each prefix:
+# the installers start the player they closed as they would on a Windows
+# desktop, and the prefix's desktop process stays open. Without a program
+# that lasts, that process ends whenever no program runs and is started again
+# by the next test program, whose output pipe it then holds: ctest waits for
+# it as well (seen: 20 to 30 s more for each test that ran after the
+# end-to-end tests, and boxes read before they were filled).
+wine_desktop_shell_start wine_run "$build/wineprefix" "$build/x86_64/tests/helpers/fakeplayer.exe"
 echo "  64-bit prefix: $((SECONDS - started)) s"
-# A program with a hidden window keeps the prefix's desktop open for the whole
-# run. Without one, the desktop process (explorer.exe) ends whenever no program
-# runs and is started again by the next test program, whose output pipe it then
-# holds: ctest waits for it as well (seen: 20 to 30 s more for each test that
-# ran after the end-to-end tests, and boxes read before they were filled).
-wine_run "$build/x86_64/tests/helpers/fakeplayer.exe" --hidden --class Fb2kDesktopKeeper \
-  --title fb2k-desktop-keeper </dev/null >/dev/null 2>&1 &
 if [ "$x32" = 1 ]; then
   started=$SECONDS
   # Always a display of its own: its tests run beside the 64-bit ones.
   FB2K_KEEP_DISPLAY="" x32_prefix_start "$build/wineprefix-i686" fresh
+  wine_desktop_shell_start x32_run "$X32_PREFIX" "$build/i686/tests/helpers/fakeplayer.exe"
   echo "  32-bit prefix: $((SECONDS - started)) s"
   export FB2K_I686_PREFIX=$X32_PREFIX FB2K_I686_DISPLAY=$X32_DISPLAY
 fi
-export FB2K_ROOT=$root FB2K_BUILD=$build
-export FB2K_DIST="${FB2K_DIST:-$root/dist}"
 
-restarts="$build/wine-run-restarts.log"
-rm -f "$restarts"
 set +e
 ctest --test-dir "$build/x86_64" --output-on-failure -j "${FB2K_TEST_JOBS:-2}" "$@"
 rc=$?
 set -e
 if [ -s "$restarts" ]; then
-  echo "Programs that Wine failed to start, started again (test programs, e2e probes):"
+  echo "Programs that Wine failed to start or that ended, started again (test programs, e2e probes, the desktop shell):"
   sed 's/^/  /' "$restarts"
 fi
 exit $rc

@@ -19,6 +19,8 @@ trap wine_session_stop EXIT
 wine_session_start "$build/timing-prefix" fresh
 player_dir="$WINEPREFIX/drive_c/timing-player"
 build_stand_in_player "$player_dir/foobar2000.exe"
+build_stand_in_player "$WINEPREFIX/drive_c/timing-shell/desktop-shell.exe"
+wine_desktop_shell_start wine_run "$WINEPREFIX" "$WINEPREFIX/drive_c/timing-shell/desktop-shell.exe"
 class=$(basename "$installer")
 now_ms() { date +%s%3N; }
 

@@ -15,6 +15,7 @@ WINE_PRIV=(setpriv --bounding-set=-dac_override,-dac_read_search)
 
 _wine_session_pids=()
 _wine_session_prefixes=()
+_wine_session_shells=()
 
 _free_display() {
   local n
@@ -180,13 +181,54 @@ wine_run() {
   "${WINE_PRIV[@]}" "$WINE64" "$@"
 }
 
+# The desktop's shell window for the session: a hidden stand-in (build it
+# with build_stand_in_player) whose window SetShellWindow makes the shell's,
+# as Explorer's is on Windows. Without one GetShellWindow is NULL under Wine,
+# where every token also reads as raised, and an installer then leaves the
+# start of the player it closed to the user. It also keeps the prefix's
+# desktop process open between programs. Returns once the window is there
+# (or after 120 s); started again whenever it ends, until wine_session_stop,
+# and each end is added to $FB2K_BUILD/wine-run-restarts.log when that is set.
+#   wine_desktop_shell_start RUNNER PREFIX EXE   (RUNNER: wine_run or x32_run)
+wine_desktop_shell_start() {
+  local runner=$1 prefix=$2 exe=$3 ready i
+  ready="$prefix/drive_c/fb2k-desktop-shell.ready"
+  rm -f "$ready"
+  (
+    # A TERM waits for the running stand-in, which wine_session_stop ends.
+    trap 'exit 0' TERM
+    while :; do
+      "$runner" "$exe" --hidden --shell --class Fb2kDesktopShell --title fb2k-desktop-shell \
+        --ready 'C:\fb2k-desktop-shell.ready' </dev/null >/dev/null 2>&1
+      status=$?
+      if [ -n "${FB2K_BUILD:-}" ]; then
+        echo "$(date '+%F %T') desktop shell: ended with status $status, started again ($runner)" \
+          >>"$FB2K_BUILD/wine-run-restarts.log"
+      fi
+      sleep 1
+    done
+  ) &
+  _wine_session_shells+=($!)
+  for i in $(seq 1 600); do
+    [ -e "$ready" ] && return 0
+    sleep 0.2
+  done
+  echo "the desktop shell's window of $prefix did not come within 120 s" >&2
+}
+
 wine_session_stop() {
-  local prefix
+  local prefix pid
+  for pid in "${_wine_session_shells[@]}"; do
+    kill "$pid" >/dev/null 2>&1 || true
+  done
   for prefix in "${_wine_session_prefixes[@]}"; do
     WINEPREFIX=$prefix "$WINESERVER" -k >/dev/null 2>&1 || true
   done
   _wine_session_prefixes=()
-  local pid
+  for pid in "${_wine_session_shells[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  _wine_session_shells=()
   for pid in "${_wine_session_pids[@]}"; do
     kill "$pid" >/dev/null 2>&1 || true
   done

@@ -249,9 +249,10 @@ class InstallTest : public testing::Test {
   // The player that the installation closed runs again from its path once
   // the last box is answered: exactly one process, a new one (the test's own
   // has ended). Which rights it gets is decided by StartRouteFor (its unit
-  // test): under Wine every token reads as raised and no desktop shell
-  // window exists (docs/wine-host-services.md), so the installer starts it
-  // itself.
+  // test): under Wine every token reads as raised, and the desktop's shell
+  // window is a stand-in that scripts/test.sh starts, whose token reads as
+  // raised too (docs/wine-host-services.md), so the installer starts it
+  // itself. Without that window it would leave the start to the user.
   static void ExpectStartedAgain(Player& closed) {
     EXPECT_TRUE(closed.WaitExit(5000).has_value()) << "the player still runs";
     std::vector<Record> running;

@@ -1,7 +1,7 @@
 // A stand-in for a running program, started by the tests under whatever image
 // name they need (copied as foobar2000.exe, FooBar2000.EXE, ...).
 //
-//   fakeplayer.exe [--title TEXT] [--class NAME] [--hidden] [--no-window]
+//   fakeplayer.exe [--title TEXT] [--class NAME] [--hidden] [--shell] [--no-window]
 //                  [--second-title TEXT] [--hold PATH] [--ready PATH]
 //                  [--on-close saves PATH|ignores|asks] [--asked PATH]
 //                  [--exit-code N] [--hotkey MODIFIERS KEY]...
@@ -9,6 +9,9 @@
 // --title         title of its visible top-level window (default "fakeplayer")
 // --class         window class name (default "Fb2kFakePlayer")
 // --hidden        create the window but do not show it
+// --shell         make the window the desktop's shell window (SetShellWindow),
+//                 as the shell that runs a Windows desktop does; ends with exit
+//                 code 4 when another one is there
 // --no-window     no window at all; just wait
 // --second-title  also show a second top-level window with that title
 // --hold PATH     keep PATH open without sharing (as a player holds its files)
@@ -87,6 +90,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const char* holdPath = nullptr;
   const char* readyPath = nullptr;
   bool hidden = false;
+  bool shell = false;
   bool noWindow = false;
   int hotkeys = 0;
   for (int i = 1; i < __argc; ++i) {
@@ -98,6 +102,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     else if (!strcmp(arg, "--hold")) holdPath = value, ++i;
     else if (!strcmp(arg, "--ready")) readyPath = value, ++i;
     else if (!strcmp(arg, "--hidden")) hidden = true;
+    else if (!strcmp(arg, "--shell")) shell = true;
     else if (!strcmp(arg, "--no-window")) noWindow = true;
     else if (!strcmp(arg, "--asked")) g_askedPath = value, ++i;
     else if (!strcmp(arg, "--exit-code")) g_exitCode = atoi(value), ++i;
@@ -125,7 +130,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     windowClass.lpszClassName = className;
     RegisterClassA(&windowClass);
-    MakeWindow(className, title, !hidden);
+    HWND window = MakeWindow(className, title, !hidden);
+    if (shell) {
+      // Not in the SDK's headers; user32 has exported it since Windows NT 4.
+      using SetShellWindowCall = BOOL(WINAPI*)(HWND);
+      auto setShellWindow = reinterpret_cast<SetShellWindowCall>(
+          reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "SetShellWindow")));
+      if (!setShellWindow || !setShellWindow(window)) return 4;
+    }
     if (secondTitle) MakeWindow(className, secondTitle, true);
   }
   if (readyPath) {

@@ -22,9 +22,11 @@
 namespace {
 
 // Only a full token with a limited twin runs above the desktop's rights, and
-// only a desktop shell that runs with less can start the player with them.
+// only a desktop shell that runs with less can start the player with them;
+// without a shell, a raised installer never starts it with its own rights.
 TEST(StartRouteFor, OnlyARaisedTokenBelowWhichTheShellRunsStartsThroughTheDesktop) {
-  constexpr StartRoute kDirect = StartRoute::kDirect, kDesktop = StartRoute::kThroughDesktop;
+  constexpr StartRoute kDirect = StartRoute::kDirect, kDesktop = StartRoute::kThroughDesktop,
+                       kByHand = StartRoute::kByHand;
   struct Case {
     const char* what;
     bool read;
@@ -38,7 +40,8 @@ TEST(StartRouteFor, OnlyARaisedTokenBelowWhichTheShellRunsStartsThroughTheDeskto
       {"an administrator, not raised", true, TokenElevationTypeLimited, ShellRights::kNormal, kDirect},
       {"run as administrator", true, TokenElevationTypeFull, ShellRights::kNormal, kDesktop},
       {"run as administrator, the shell raised too", true, TokenElevationTypeFull, ShellRights::kRaised, kDirect},
-      {"no desktop shell (Wine)", true, TokenElevationTypeFull, ShellRights::kNone, kDirect},
+      {"run as administrator, no desktop shell", true, TokenElevationTypeFull, ShellRights::kNone, kByHand},
+      {"XP, no desktop shell", false, TokenElevationTypeDefault, ShellRights::kNone, kDirect},
       {"not raised, no shell", true, TokenElevationTypeLimited, ShellRights::kNone, kDirect},
   };
   for (const Case& c : cases) {
