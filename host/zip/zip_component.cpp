@@ -68,18 +68,12 @@ int32_t ZIP压缩::Extract(const ArchiveOrigin& origin, TextRef destDir) {
       const ZipEntryInfo* info = GetEntryInfo(reader, index);
       if (!info) break;
       Text path = EntryPath(destDir, info->name);
-      if (IsDirectoryEntry(*info)) {
-        if (!PathExists(path) && !EnsureDirectoryLevels(path)) {
-          result = 0;
-          break;
-        }
-      } else {
-        if (!ExtractEntryToFile(reader, index, path)) {
-          result = 0;
-          break;
-        }
-        SetFileAttributes936(path.Ptr(), FILE_ATTRIBUTE_NORMAL);
+      // A folder entry too: every folder on the way is made and held.
+      if (!ExtractEntryToFile(reader, index, path)) {
+        result = 0;
+        break;
       }
+      if (!IsDirectoryEntry(*info)) SetFileAttributes936(path.Ptr(), FILE_ATTRIBUTE_NORMAL);
       progress.done = index;
       raise();
       if (progress.stopRequested) {

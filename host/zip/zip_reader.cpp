@@ -6,8 +6,10 @@
 
 #include <minizip/unzip.h>
 
+#include "host/file_calls.h"
 #include "host/held_folders.h"
 #include "host/memory.h"
+#include "host/path_levels.h"
 #include "host/zip/zip_layout.h"
 #include "host/zip/zip_names.h"
 #include "host/zip/zip_paths.h"
@@ -17,6 +19,12 @@ namespace {
 
 constexpr uint32_t kBlockSize = 16384;
 constexpr uint32_t kMaxLocalExtra = 0xFFFF;
+
+struct HeldFolder {
+  HANDLE handle;
+  Text path;
+  HeldFolder* next;
+};
 
 }  // namespace
 
@@ -32,13 +40,9 @@ struct ZipReader {
   ZipEntryInfo kept;  // index -1 until an entry has been read
   uint8_t localExtra[kMaxLocalExtra];
   uint8_t block[kBlockSize];
-  // The folders the extraction made and wrote into, held as themselves
-  // until it ends; a folder beyond the table is held while its file is
-  // written.
-  static constexpr int kMaxHeldFolders = 32;
-  HANDLE heldFolders[kMaxHeldFolders];
-  Text heldPaths[kMaxHeldFolders];
-  int heldCount = 0;
+  // Every folder below the root that the extraction made or wrote into,
+  // held as itself until it ends (newest first).
+  HeldFolder* held = nullptr;
 };
 
 namespace {
@@ -48,24 +52,26 @@ void CloseEntryData(ZipReader* reader) {
   reader->entryOpen = false;
 }
 
-// The folder made (with the levels on its way) and held as itself (and
-// judged, host/held_folders.h); *kept when the reader keeps it until it
-// closes, else the caller lets it go. INVALID_HANDLE_VALUE when it cannot
-// be held.
-HANDLE HoldFolderMade(ZipReader* reader, const Text& folder, bool* kept) {
-  *kept = true;
-  for (int i = 0; i < reader->heldCount; ++i) {
-    if (CompareText(reader->heldPaths[i], folder) == 0) return reader->heldFolders[i];
-  }
-  CreateDirectoryChain(folder);
-  HANDLE held = HoldFolderItself(folder);
-  if (held == INVALID_HANDLE_VALUE || reader->heldCount == ZipReader::kMaxHeldFolders) {
-    *kept = false;
-    return held;
-  }
-  reader->heldFolders[reader->heldCount] = held;
-  reader->heldPaths[reader->heldCount++] = folder;
-  return held;
+// Each level from the first below the root down to the folder, made where
+// it is missing and held as itself (and judged, host/held_folders.h) until
+// the reader closes: no folder on the way is ever left unheld. False when a
+// level cannot be made or held.
+bool HoldFoldersDownTo(ZipReader* reader, TextRef folder) {
+  const int rootLength = TextLength(reader->rootDir);
+  return ForEachDirectoryLevel(folder, [&](const Text& level) {
+    int length = TextLength(level) - 1;  // without its backslash
+    if (length < rootLength) return true;
+    Text path(level.Str(), static_cast<size_t>(length));
+    for (HeldFolder* known = reader->held; known; known = known->next) {
+      if (CompareText(known->path, path) == 0) return true;
+    }
+    if (!CreateDirectory936(path.Ptr()) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    HANDLE handle = HoldFolderItself(path);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    reader->held = new (AllocBlock(sizeof(HeldFolder)))
+        HeldFolder{handle, static_cast<Text&&>(path), reader->held};
+    return true;
+  });
 }
 
 bool MoveTo(ZipReader* reader, int32_t index) {
@@ -212,30 +218,22 @@ bool ExtractEntryToFile(ZipReader* reader, int32_t index, TextRef path) {
   int length = TextLength(path);
   if (length > kMaxPathBytes) return false;
 
-  bool endsWithSeparator = (length && path.p[length - 1] == '/') || EndsWithBackslash(path);
-  if (endsWithSeparator || IsDirectoryEntry(*info)) {
-    Text folder = JoinText(reader->rootDir, info->name);
-    while (EndsWithBackslash(folder)) folder = LeftText(folder, TextLength(folder) - 1);
-    if (TextLength(folder) <= kMaxPathBytes) {
-      bool kept = false;
-      HANDLE held = HoldFolderMade(reader, folder, &kept);
-      if (held != INVALID_HANDLE_VALUE && !kept) CloseHandle(held);
-    }
+  if (IsDirectoryEntry(*info)) return HoldFoldersDownTo(reader, path);
+  if ((length && path.p[length - 1] == '/') || EndsWithBackslash(path)) {
+    // A file entry named like a folder makes that folder only where the one
+    // above it is there, and the walk goes on either way.
+    Text folder(path.p, static_cast<size_t>(length - 1));
+    if (PathExists(ParentFolder(folder))) HoldFoldersDownTo(reader, folder);
     return true;
   }
 
   int cut = LastBackslash(path.p, length);
   if (cut <= 0) return false;
   // The file is made and written in a folder held as itself.
-  bool kept = false;
-  HANDLE held = HoldFolderMade(reader, Text(path.p, static_cast<size_t>(cut)), &kept);
-  if (held == INVALID_HANDLE_VALUE) return false;
+  if (!HoldFoldersDownTo(reader, Text(path.p, static_cast<size_t>(cut)))) return false;
   const ZipFileSteps& steps = *reader->steps;
   HANDLE file = steps.create(path.p, info->attributes);
-  if (file == INVALID_HANDLE_VALUE) {
-    if (!kept) CloseHandle(held);
-    return false;
-  }
+  if (file == INVALID_HANDLE_VALUE) return false;
 
   bool ok = unzOpenCurrentFile(reader->archive) == UNZ_OK;
   reader->entryOpen = ok;
@@ -253,7 +251,6 @@ bool ExtractEntryToFile(ZipReader* reader, int32_t index, TextRef path) {
   // lets the old configuration go only after every new file is there.
   if (ok && onDisk) ok = steps.flush(file);
   steps.close(file);
-  if (!kept) CloseHandle(held);
   CloseEntryData(reader);  // its CRC-32 verdict is not consulted
   return ok;
 }
@@ -264,7 +261,12 @@ void CloseZipReader(ZipReader* reader) {
     CloseEntryData(reader);
     unzClose(reader->archive);
   }
-  while (reader->heldCount > 0) CloseHandle(reader->heldFolders[--reader->heldCount]);
+  while (HeldFolder* folder = reader->held) {
+    reader->held = folder->next;
+    CloseHandle(folder->handle);
+    folder->~HeldFolder();
+    FreeBlock(folder);
+  }
   reader->~ZipReader();
   FreeBlock(reader);
 }

@@ -38,8 +38,11 @@ int32_t CountEntries(ZipReader* reader);
 // call on the reader; asking for the same index again reads nothing.
 const ZipEntryInfo* GetEntryInfo(ZipReader* reader, int32_t index);
 // Writes the entry to `path` (or makes its folder, for a folder entry or a
-// path that ends with a separator). A data CRC-32 mismatch is not a failure;
-// a file whose data cannot be flushed to the disk is.
+// path that ends with a separator). Every folder below the destination on
+// the way is made where missing and held as itself until the reader closes;
+// one that cannot be held (host/held_folders.h) fails the entry. A data
+// CRC-32 mismatch is not a failure; a file whose data cannot be flushed to
+// the disk is.
 bool ExtractEntryToFile(ZipReader* reader, int32_t index, TextRef path);
 // Closes any open entry data, the archive and the file; null is allowed.
 void CloseZipReader(ZipReader* reader);

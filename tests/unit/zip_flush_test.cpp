@@ -114,43 +114,67 @@ TEST(ExtractZipFlush, AFileThatCannotBeFlushedFailsTheExtractionThere) {
 }
 
 // Each folder that the extraction makes is held as itself from when it is
-// made until the extraction ends: at every file made, none of the folders
-// made before it can be renamed; afterwards each can.
-std::vector<std::string> g_madeFolders;
+// made until the extraction ends: at every file made, no folder below the
+// destination can be renamed (one made on the way to a deeper folder, an
+// empty folder entry, and beyond the first few dozen alike); afterwards each
+// can.
+std::string g_destination;
+std::vector<std::string> g_seenFolders;
 std::vector<std::string> g_renamedWhileHeld;
 
+void FoldersBelow(const std::string& folder, std::vector<std::string>* found) {
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = entry.cFileName;
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name == "." || name == "..") continue;
+    found->push_back(folder + "\\" + name);
+    FoldersBelow(folder + "\\" + name, found);
+  } while (FindNextFileA(find, &entry));
+  FindClose(find);
+}
+
 HANDLE CreateTryingRenames(const char* path, DWORD attributes) {
-  for (const std::string& folder : g_madeFolders) {
+  std::vector<std::string> folders;
+  FoldersBelow(g_destination, &folders);
+  for (const std::string& folder : folders) {
+    if (std::find(g_seenFolders.begin(), g_seenFolders.end(), folder) == g_seenFolders.end()) {
+      g_seenFolders.push_back(folder);
+    }
     if (MoveFileA(folder.c_str(), (folder + "-moved").c_str())) {
       g_renamedWhileHeld.push_back(folder);
       MoveFileA((folder + "-moved").c_str(), folder.c_str());
     }
-  }
-  std::string folder(path);
-  folder.resize(folder.find_last_of('\\'));
-  if (std::find(g_madeFolders.begin(), g_madeFolders.end(), folder) == g_madeFolders.end()) {
-    g_madeFolders.push_back(folder);
   }
   return SystemZipFileSteps().create(path, attributes);
 }
 
 TEST(ExtractZip, EachFolderItMakesIsHeldUntilTheEnd) {
   ScratchFolder scratch;
-  ASSERT_TRUE(MakeFile(scratch / "a.zip",
-                       BuildZip({FolderEntry("configuration/"), FileEntry("configuration/a.cfg", "a"),
-                                 FileEntry("configuration/sub/deeper/b.cfg", "b"),
-                                 FileEntry("configuration/sub/c.cfg", "c"),
-                                 FileEntry("configuration/d.cfg", "d")})));
-  g_madeFolders.clear();
+  std::vector<FixtureEntry> entries = {FolderEntry("configuration/"),
+                                       FileEntry("configuration/a.cfg", "a"),
+                                       FileEntry("configuration/sub/deeper/b.cfg", "b"),
+                                       FolderEntry("configuration/empty/")};
+  for (int i = 0; i < 40; ++i) {
+    entries.push_back(FileEntry("configuration/many/f" + std::to_string(i) + "/x.cfg", "x"));
+  }
+  entries.push_back(FileEntry("configuration/sub/c.cfg", "c"));
+  entries.push_back(FileEntry("configuration/d.cfg", "d"));
+  ASSERT_TRUE(MakeFile(scratch / "a.zip", BuildZip(entries)));
+  g_destination = scratch / "out";
+  g_seenFolders.clear();
   g_renamedWhileHeld.clear();
   const ZipFileSteps steps = {CreateTryingRenames, SystemZipFileSteps().write,
                               SystemZipFileSteps().flush, SystemZipFileSteps().close};
   ZIP压缩 zip;
   zip.SetFileSteps(steps);
-  EXPECT_EQ(1, zip.ExtractZip((scratch / "a.zip").c_str(), (scratch / "out").c_str()));
-  EXPECT_EQ(g_madeFolders.size(), 3u);
+  EXPECT_EQ(1, zip.ExtractZip((scratch / "a.zip").c_str(), g_destination.c_str()));
+  // configuration, sub, deeper, empty, many and its 40 (the last create sees
+  // them all).
+  EXPECT_EQ(g_seenFolders.size(), 45u);
   EXPECT_EQ(g_renamedWhileHeld, std::vector<std::string>{}) << "renamed during the extraction";
-  for (const std::string& folder : g_madeFolders) {
+  for (const std::string& folder : g_seenFolders) {
     SCOPED_TRACE(folder);
     EXPECT_TRUE(MoveFileA(folder.c_str(), (folder + "-moved").c_str())) << "still held";
     MoveFileA((folder + "-moved").c_str(), folder.c_str());
