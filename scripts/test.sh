@@ -42,9 +42,10 @@ restarts="$build/wine-run-restarts.log"
 rm -f "$restarts"
 started=$SECONDS
 wine_session_start "$build/wineprefix" fresh
-# A hidden stand-in is the desktop's shell for the whole run, in each prefix:
-# the installers start the player they closed as they would on a Windows
-# desktop, and the prefix's desktop process stays open. Without a program
+# A hidden stand-in is the desktop's shell for the whole run: the installers
+# start the player they closed as they would on a Windows desktop, and the
+# prefix's desktop process stays open. (The 32-bit prefix gets one for each
+# end-to-end test instead, tests/e2e/e2e_main.cpp.) Without a program
 # that lasts, that process ends whenever no program runs and is started again
 # by the next test program, whose output pipe it then holds: ctest waits for
 # it as well (seen: 20 to 30 s more for each test that ran after the
@@ -55,7 +56,6 @@ if [ "$x32" = 1 ]; then
   started=$SECONDS
   # Always a display of its own: its tests run beside the 64-bit ones.
   FB2K_KEEP_DISPLAY="" x32_prefix_start "$build/wineprefix-i686" fresh
-  wine_desktop_shell_start x32_run "$X32_PREFIX" "$build/i686/tests/helpers/fakeplayer.exe"
   echo "  32-bit prefix: $((SECONDS - started)) s"
   export FB2K_I686_PREFIX=$X32_PREFIX FB2K_I686_DISPLAY=$X32_DISPLAY
 fi

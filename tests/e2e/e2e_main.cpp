@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "e2e_support.h"
@@ -42,6 +44,37 @@ class LeftPlayers : public testing::EmptyTestEventListener {
   void OnTestEnd(const testing::TestInfo&) override { e2e::EndEveryPlayer(); }
 };
 
+// The desktop's shell window of the 32-bit prefix, for one test: a hidden
+// stand-in whose window SetShellWindow makes the shell's (the 64-bit
+// prefix has one for the whole run, scripts/test.sh), so that the
+// installers start the player they closed as on a Windows desktop. It ends
+// with the test, so that the prefix's desktop ends between tests as it did
+// without it: a global hotkey that a killed holder left registered there
+// (seen only under qemu) goes with it, rather than standing in every later
+// test's install.
+class DesktopShellOfTheTest : public testing::Environment {
+ public:
+  void SetUp() override {
+    const e2e::Paths& paths = e2e::GetPaths();
+    if (paths.target.compare(0, 4, "i686") != 0) return;
+    e2e::MakeDirs(paths.scratch);
+    const std::string ready = paths.scratch + "/desktop-shell.ready";
+    std::remove(ready.c_str());
+    shell_ = std::make_unique<e2e::WineProcess>(
+        paths.helpers + "/fakeplayer.exe",
+        std::vector<std::string>{"--hidden", "--shell", "--class", "Fb2kDesktopShell", "--title",
+                                 "fb2k-desktop-shell", "--ready", e2e::WindowsPath(ready)});
+    if (!e2e::WaitUntil([&] { return e2e::PathExists(ready) || !shell_->Running(); },
+                        e2e::StartTimeoutMs())) {
+      std::fprintf(stderr, "the desktop shell's window did not come: %s\n", shell_->Ending().c_str());
+    }
+  }
+  void TearDown() override { shell_.reset(); }
+
+ private:
+  std::unique_ptr<e2e::WineProcess> shell_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,6 +91,7 @@ int main(int argc, char** argv) {
   if (int code = e2e::SelectTarget(target)) return code;
   testing::UnitTest::GetInstance()->listeners().Append(new DesktopStateOnFailure);
   testing::UnitTest::GetInstance()->listeners().Append(new LeftPlayers);
+  testing::AddGlobalTestEnvironment(new DesktopShellOfTheTest);
   const e2e::Paths& paths = e2e::GetPaths();
   std::printf("e2e target %s: %s/*-installer.exe, helpers from %s, under %s\n", target.c_str(),
               paths.dist.c_str(), paths.helpers.c_str(), paths.loader.c_str());

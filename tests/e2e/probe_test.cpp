@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "scenario.h"
 
@@ -73,12 +74,37 @@ TEST(ProbeTest, ListsATreeOrSaysItCannot) {
   RemoveTree(root);
 }
 
+// A file to which each start of a stand-in (a shell command) adds a line.
+// The stand-ins' restarts stay out of the run's list of real ones.
+class StandInStarts {
+ public:
+  explicit StandInStarts(const std::string& name) : path_(GetPaths().scratch + "/" + name) {
+    MakeDirs(GetPaths().scratch);
+    const char* build = std::getenv("FB2K_BUILD");
+    if (build) savedBuild_ = build;
+    unsetenv("FB2K_BUILD");
+  }
+  ~StandInStarts() {
+    if (savedBuild_) setenv("FB2K_BUILD", savedBuild_->c_str(), 1);
+    std::remove(path_.c_str());
+  }
+  const std::string& Path() const { return path_; }
+  void Forget() { std::remove(path_.c_str()); }
+  long Count() const {
+    std::string started = PathExists(path_) ? ReadFile(path_) : "";
+    return std::count(started.begin(), started.end(), '\n');
+  }
+
+ private:
+  std::string path_;
+  std::optional<std::string> savedBuild_;
+};
+
 // How the harness takes a probe's answer, with stand-ins for the probe: a
 // start that wrote nothing is made again, up to three times; any other
 // answer without the closing line fails the test.
 TEST(ProbeTest, AnAnswerCountsOnlyWithItsClosingLine) {
-  MakeDirs(GetPaths().scratch);
-  const std::string starts = GetPaths().scratch + "/probe-starts";
+  StandInStarts starts("probe-starts");
   struct Case {
     const char* name;
     const char* script;  // run by sh; each start adds a line to $0
@@ -94,16 +120,14 @@ TEST(ProbeTest, AnAnswerCountsOnlyWithItsClosingLine) {
       {"cut short", "echo >>$0; printf 'a=1\\n'; kill -9 $$", "a=1\n", -1, 1, true},
       {"only stderr", "echo >>$0; echo gone >&2; exit 1", "", -1, 1, true},
   };
-  // The stand-ins' restarts stay out of the run's list of real ones.
-  const char* build = std::getenv("FB2K_BUILD");
-  const std::string savedBuild = build ? build : "";
-  unsetenv("FB2K_BUILD");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::remove(starts.c_str());
+    starts.Forget();
     int result = 99;
     std::string out;
-    auto ask = [&] { out = CheckedProbeOutput({"/bin/sh", "-c", c.script, starts}, c.name, &result); };
+    auto ask = [&] {
+      out = CheckedProbeOutput({"/bin/sh", "-c", c.script, starts.Path()}, c.name, &result);
+    };
     if (c.fails) {
       EXPECT_NONFATAL_FAILURE(ask(), "did not run to its end");
     } else {
@@ -111,19 +135,15 @@ TEST(ProbeTest, AnAnswerCountsOnlyWithItsClosingLine) {
     }
     EXPECT_EQ(out, c.output);
     EXPECT_EQ(result, c.result);
-    std::string started = PathExists(starts) ? ReadFile(starts) : "";
-    EXPECT_EQ(std::count(started.begin(), started.end(), '\n'), c.startCount);
+    EXPECT_EQ(starts.Count(), c.startCount);
   }
-  if (build) setenv("FB2K_BUILD", savedBuild.c_str(), 1);
-  std::remove(starts.c_str());
 }
 
 // How the harness takes a program that ended before it showed anything:
 // only a silent end with status 1, Wine's failed start, is started again, up
 // to three starts in all.
 TEST(WineProcessTest, OnlyASilentEndWithStatusOneIsStartedAgain) {
-  MakeDirs(GetPaths().scratch);
-  const std::string starts = GetPaths().scratch + "/program-starts";
+  StandInStarts starts("program-starts");
   struct Case {
     const char* name;
     const char* script;  // run by sh; each start adds a line to $0
@@ -136,21 +156,15 @@ TEST(WineProcessTest, OnlyASilentEndWithStatusOneIsStartedAgain) {
       {"silent, status 0", "echo >>$0", 1, 0},
       {"silent, status 2", "echo >>$0; exit 2", 1, 2},
   };
-  const char* build = std::getenv("FB2K_BUILD");
-  const std::string savedBuild = build ? build : "";
-  unsetenv("FB2K_BUILD");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::remove(starts.c_str());
-    WineProcess program({"/bin/sh", "-c", c.script, starts});
+    starts.Forget();
+    WineProcess program({"/bin/sh", "-c", c.script, starts.Path()});
     std::optional<int> status = program.WaitExit(10000);
     while (program.StartAgainIfWineDidNotRunIt(c.name)) status = program.WaitExit(10000);
     EXPECT_EQ(status, c.status);
-    std::string started = PathExists(starts) ? ReadFile(starts) : "";
-    EXPECT_EQ(std::count(started.begin(), started.end(), '\n'), c.startCount);
+    EXPECT_EQ(starts.Count(), c.startCount);
   }
-  if (build) setenv("FB2K_BUILD", savedBuild.c_str(), 1);
-  std::remove(starts.c_str());
 }
 
 }  // namespace
