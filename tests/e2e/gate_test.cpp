@@ -1,6 +1,8 @@
 // What happens before the window appears: no player, or another installer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstdlib>
 
 #include "scenario.h"
@@ -27,7 +29,10 @@ class GateTest : public testing::Test {
   }
   // Waits for the next message box while checking that no installer window
   // shows up meanwhile.
-  std::optional<Record> BoxWithoutInstallerWindow(size_t allowedWindows) {
+  // The box that `run` shows, with no more installer windows than allowed
+  // on the screen meanwhile. A start of it that Wine ended before it ran is
+  // made again; one that ended without a box is told with how it ended.
+  std::optional<Record> BoxWithoutInstallerWindow(InstallerRun& run, size_t allowedWindows) {
     std::optional<Record> box;
     bool windowSeen = false;
     WaitUntil(
@@ -39,10 +44,12 @@ class GateTest : public testing::Test {
             if (r.at("class") == "#32770" && r.count("text")) box = r;
           }
           if (installers > allowedWindows) windowSeen = true;
-          return box.has_value();
+          if (box) return true;
+          return !run.Running() && !run.StartAgainIfWineDidNotRunIt();
         },
         StartTimeoutMs(), 100);
     EXPECT_FALSE(windowSeen) << "an installer window was shown before the message";
+    if (!box) std::fprintf(stderr, "no box came; the installer: %s\n", run.Ending().c_str());
     return box;
   }
 
@@ -54,7 +61,7 @@ class RefusalOfEachScheme : public GateTest, public testing::WithParamInterface<
 
 TEST_P(RefusalOfEachScheme, WithoutAPlayerTheRefusalIsShownAndNoWindowEver) {
   first_ = std::make_unique<InstallerRun>(GetParam());
-  std::optional<Record> box = BoxWithoutInstallerWindow(0);
+  std::optional<Record> box = BoxWithoutInstallerWindow(*first_, 0);
   ASSERT_TRUE(box.has_value());
   EXPECT_EQ(box->at("title"), "温馨提示");
   EXPECT_EQ(box->at("text"), kRefusal);
@@ -117,7 +124,7 @@ TEST_P(SecondInstaller, ShowsItsOwnNameAndEnds) {
   ASSERT_TRUE(WaitUntil([&] { return first_->Refresh()["iconic"] == "1"; }, 5000));
 
   second_ = std::make_unique<InstallerRun>(c.second);
-  std::optional<Record> box = BoxWithoutInstallerWindow(1);
+  std::optional<Record> box = BoxWithoutInstallerWindow(*second_, 1);
   ASSERT_TRUE(box.has_value());
   EXPECT_EQ(box->at("title"), "友情提醒:");
   EXPECT_EQ(box->at("text"), c.message);
