@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "e2e_support.h"
 #include "scenario.h"

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-
 #include <cstdlib>
 
 #include "scenario.h"
@@ -27,8 +26,6 @@ class GateTest : public testing::Test {
     player_ = std::make_unique<Player>(GetPaths().scratch + "/gate-player", imageName);
     ASSERT_TRUE(player_->Running());
   }
-  // Waits for the next message box while checking that no installer window
-  // shows up meanwhile.
   // The box that `run` shows, with no more installer windows than allowed
   // on the screen meanwhile. A start of it that Wine ended before it ran is
   // made again; one that ended without a box is told with how it ended.
@@ -44,8 +41,7 @@ class GateTest : public testing::Test {
             if (r.at("class") == "#32770" && r.count("text")) box = r;
           }
           if (installers > allowedWindows) windowSeen = true;
-          if (box) return true;
-          return !run.Running() && !run.StartAgainIfWineDidNotRunIt();
+          return box || run.EndedForGood();
         },
         StartTimeoutMs(), 100);
     EXPECT_FALSE(windowSeen) << "an installer window was shown before the message";

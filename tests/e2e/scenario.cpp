@@ -144,10 +144,7 @@ std::vector<Record> AnswerMessageBoxes(InstallerRun& run, int maxBoxes,
   const Record& window = run.Window();
   const std::string pid = window.count("pid") ? window.at("pid") : "";
   int answered = 0;
-  auto ended = [&] {
-    if (run.Running()) return false;
-    return answered > 0 || !window.empty() || !run.StartAgainIfWineDidNotRunIt();
-  };
+  auto ended = [&] { return answered > 0 || !window.empty() ? !run.Running() : run.EndedForGood(); };
   auto answer = [&](const Record& box) {
     ++answered;
     if (onBox) onBox(box);

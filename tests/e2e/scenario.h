@@ -96,6 +96,8 @@ class InstallerRun {
   // (WineProcess::StartAgainIfWineDidNotRunIt); only while nothing of it
   // has been seen.
   bool StartAgainIfWineDidNotRunIt() { return process_.StartAgainIfWineDidNotRunIt("the installer"); }
+  // Ended, and not started again: for waits that have seen nothing of it.
+  bool EndedForGood() { return !Running() && !StartAgainIfWineDidNotRunIt(); }
   // How it ended, and what it wrote on stderr (WineProcess::Ending).
   std::string Ending() { return process_.Ending(); }
   // Makes the window the X server's active one, so that keys reach it.
