@@ -10,14 +10,10 @@ uint32_t MessageBoxStyle(uint32_t flags) {
 
 void ShowMessage(TextRef message, uint32_t flags) { ShowMessage(message, flags, "信息："); }
 
-namespace {
-
-void ShowWideMessage(const wchar_t* message, uint32_t flags, TextRef title) {
+int ShowWideMessage(const wchar_t* message, uint32_t flags, TextRef title) {
   WideText wideTitle(title.p ? title.p : "信息：");
-  MessageBoxW(nullptr, message, wideTitle.Ptr(), MessageBoxStyle(flags));
+  return MessageBoxW(nullptr, message, wideTitle.Ptr(), MessageBoxStyle(flags));
 }
-
-}  // namespace
 
 void ShowMessage(TextRef message, uint32_t flags, TextRef title) {
   WideText wideMessage(message);

@@ -18,6 +18,9 @@ void ShowMessageNamingPaths(TextRef before, TextRef paths, TextRef after, uint32
 // The same with a path as Windows gave it.
 void ShowMessageNamingPath(TextRef before, const wchar_t* path, TextRef after, uint32_t flags,
                            TextRef title);
+// A message put together in UTF-16 (MessageNamingPaths, one part after
+// another); the button that closed it (IDOK, IDYES, IDNO).
+int ShowWideMessage(const wchar_t* message, uint32_t flags, TextRef title);
 // The text of such a message, as it reaches MessageBoxW.
 void MessageNamingPaths(WideString& message, TextRef before, TextRef paths, TextRef after);
 // The style word that reaches MessageBoxW for the given flags.

@@ -5,6 +5,7 @@
 
 constexpr int kFolderAppData = 8;  // per-user application data
 constexpr int kFolderTemp = 11;    // temporary files
+constexpr int kFolderLocalAppData = 0x1C;  // per-user data that does not roam (made if missing)
 
 // The folder's path ending with a backslash, or an empty text when the kind is
 // unknown or Windows cannot say. A level whose name holds a character that

@@ -50,10 +50,8 @@ const TakeOverSteps kSystemTakeOverSteps = {OpenAndTakeClaim, AdoptInstanceMark}
 
 }  // namespace
 
-Handoff HandoffFromCommandLine(const char* commandLine) {
-  Handoff none;
-  if (!commandLine) return none;
-  const char* p = commandLine;
+const char* AfterProgramName(const char* commandLine) {
+  const char* p = commandLine ? commandLine : "";
   // The program name, quoted or up to the first space.
   if (*p == '"') {
     for (++p; *p && *p != '"'; ++p) {
@@ -63,6 +61,13 @@ Handoff HandoffFromCommandLine(const char* commandLine) {
     while (*p && *p != ' ' && *p != '\t') ++p;
   }
   while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+
+Handoff HandoffFromCommandLine(const char* commandLine) {
+  Handoff none;
+  if (!commandLine) return none;
+  const char* p = AfterProgramName(commandLine);
   for (const char* s = kSwitch; *s; ++s, ++p) {
     if (*p != *s) return none;
   }

@@ -29,6 +29,9 @@ struct Handoff {
   Text folder;
 };
 Handoff HandoffFromCommandLine(const char* commandLine);
+// Where the arguments of a command line begin: after the program's name
+// (quoted, or up to the first space) and the blanks that follow it.
+const char* AfterProgramName(const char* commandLine);
 // The folder of a private command line (one that HandoffFromCommandLine
 // accepts) from the line in UTF-16, as a path from Windows (PathFromWide):
 // the starter's form and the long form of a folder are carried alike. Absent

@@ -2,11 +2,8 @@
 
 #include <windows.h>
 
-#include "host/dialog.h"
-
 namespace {
 
-constexpr uint32_t kInformationFlags = 0x10040;  // information icon, set foreground
 // Any id of the application range: only one is registered at a time.
 constexpr int kTrialId = 1;
 
@@ -43,12 +40,11 @@ Text HeldHotkeys(ByteView list, HotkeyTrial isFree) {
   return held;
 }
 
-void TellAboutHeldHotkeys(const Text& held) {
-  if (held.IsEmpty()) return;
-  Text message = JoinText(
+Text HeldHotkeysMessage(const Text& held) {
+  if (held.IsEmpty()) return Text();
+  return JoinText(
       "本方案的以下全局快捷键已被其他程序（或Windows本身）占用，在Foobar2000播放器中按下它们将不起作用：\r\n\r\n",
       held,
       "\r\n您可以关闭占用这些快捷键的程序，再启动Foobar2000播放器；也可以在Foobar2000播放器的"
       "参数选项中打开“键盘快捷键”，为这些功能另选其他的组合键。");
-  ShowMessage(message, kInformationFlags, "温馨提示");
 }

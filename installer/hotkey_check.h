@@ -20,5 +20,6 @@ bool HotkeyIsFree(uint32_t modifiers, uint32_t key);
 // short ends the list.
 Text HeldHotkeys(ByteView list, HotkeyTrial isFree);
 
-// The box that names them, after the success message; none for an absent text.
-void TellAboutHeldHotkeys(const Text& held);
+// What the box after the success message says of them; absent for an absent
+// text.
+Text HeldHotkeysMessage(const Text& held);

@@ -5,6 +5,7 @@
 #include "host/file_calls.h"
 #include "host/held_folders.h"
 #include "host/program.h"
+#include "host/path_chars.h"
 #include "host/path_levels.h"
 #include "host/shell_folders.h"
 #include "host/zip/zip_verify.h"
@@ -13,10 +14,13 @@
 #include "installer/elevation_handoff.h"
 #include "installer/folder_refusal.h"
 #include "installer/hotkey_check.h"
+#include "installer/kept_configuration.h"
 #include "installer/installer_window.h"
 #include "installer/player_restart.h"
 #include "installer/player_shutdown.h"
 #include "installer/program_state.h"
+#include "installer/restorer.h"
+#include "installer/uninstall_entry.h"
 #include "installer/variant.h"
 #include "installer/write_probe.h"
 
@@ -134,15 +138,74 @@ void EnsureTargetWritable(ConfigurationBackup& backup) {
   ReportFailure(backup);
 }
 
-// Where the replaced configuration is kept, and how to go back to it.
-void TellWhereTheOldConfigurationIs(const Text& kept) {
-  if (kept.IsEmpty()) return;
-  ShowMessageNamingPaths(
-      "您原来的foobar2000配置已完整保存在以下文件夹中：\r\n\r\n", kept,
-      "\r\n\r\n如果想恢复原来的配置，请关闭Foobar2000播放器，删除旁边的configuration文件夹，"
-      "再把上面的文件夹改名为configuration即可。以前的配置最多保留最近的3份"
-      "（文件夹名以configuration.before-开头），更早的会被自动删除。",
-      kSuccessFlags, "温馨提示");
+// The size of the files that a pattern lists.
+uint64_t SizeOfFiles(TextRef pattern) {
+  uint64_t bytes = 0;
+  WIN32_FIND_DATAA found = {};
+  HANDLE search = FindFirstFile936(pattern.p, &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      bytes += (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    }
+  } while (FindNextFile936(search, &found));
+  FindClose(search);
+  return bytes;
+}
+
+// The entry in Windows' list of installed programs that undoes this install,
+// and the restorer that it runs. Only with the desktop user's own rights:
+// the entry is that user's, and an elevated copy may run as another account
+// (its starter registers it once the copy has ended). The entry of an
+// earlier install into the folder goes either way: it describes what is no
+// longer installed. False when there is none now.
+bool RegisterUndo(const Text& kept, const SYSTEMTIME& now) {
+  if (StartedAsElevatedCopy()) return false;
+  RemoveUninstallEntry(TargetDir);
+  if (!KeptStampOf(kept, nullptr) || !MakeRestorer(TargetDir)) return false;
+  UninstallFacts facts;
+  facts.scheme = SchemeName;
+  facts.target = TargetDir;
+  facts.kept = kept;
+  facts.restorer = RestorerPathFor(TargetDir);
+  facts.installed = now;
+  // What the install added: the new configuration's files and the restorer.
+  uint64_t bytes =
+      SizeOfFiles(JoinPath(TargetDir, "configuration\\*")) + SizeOfFiles(facts.restorer);
+  facts.sizeKb = static_cast<uint32_t>((bytes + 1023) / 1024);
+  if (RegisterUninstallEntry(facts)) return true;
+  RemoveRestorerFor(TargetDir);
+  return false;
+}
+
+// One box after the success message: where the replaced configuration is
+// kept and how to go back to it, and the scheme's hotkeys that another
+// program holds. None when there is neither.
+void TellWhatWasKept(const Text& kept, bool undoRegistered, const Text& heldHotkeys) {
+  if (kept.IsEmpty() && heldHotkeys.IsEmpty()) return;
+  WideString message;
+  if (!kept.IsEmpty()) {
+    MessageNamingPaths(message, "您原来的foobar2000配置已完整保存在以下文件夹中：\r\n\r\n", kept,
+                       "\r\n\r\n");
+    if (undoRegistered) {
+      message.AppendText(JoinText(
+          "如果想恢复原来的配置，请在Windows的“程序和功能”（或“设置”→“应用”）中卸载“",
+          JoinText(SchemeName, " foobar2000配置"),
+          "”，即可一步恢复；也可以手动恢复：关闭Foobar2000播放器，删除旁边的configuration文件夹，"
+          "再把上面的文件夹改名为configuration。"));
+    } else {
+      message.AppendText(
+          "未能在Windows的已安装程序列表中登记一步恢复。如果想恢复原来的配置，请关闭Foobar2000播放器，"
+          "删除旁边的configuration文件夹，再把上面的文件夹改名为configuration即可。");
+    }
+    message.AppendText("以前的配置最多保留最近的3份（文件夹名以configuration.before-开头），"
+                       "更早的会被自动删除。");
+  }
+  if (!heldHotkeys.IsEmpty()) {
+    if (!kept.IsEmpty()) message.AppendText("\r\n\r\n");
+    message.AppendText(HeldHotkeysMessage(heldHotkeys));
+  }
+  ShowWideMessage(message.Str(), kSuccessFlags, "温馨提示");
 }
 
 }  // namespace
@@ -206,6 +269,7 @@ void InstallScheme() {
   SYSTEMTIME now;
   GetLocalTime(&now);
   Text kept = backup.Keep(SchemeName, now);
+  bool undoRegistered = RegisterUndo(kept, now);
   // Checked before any box: a player that the user starts while they show
   // would hold the scheme's own combinations.
   Text heldHotkeys = HeldHotkeys(VariantHotkeys(), HotkeyIsFree);
@@ -216,8 +280,7 @@ void InstallScheme() {
   Text success = JoinText("恭喜！", SchemeName,
                           "foobar2000配置 安装成功。请尽情体验更加好用的Foobar2000媒体播放器吧。");
   ShowMessage(success, kSuccessFlags, "恭喜");
-  TellAboutHeldHotkeys(heldHotkeys);
-  TellWhereTheOldConfigurationIs(kept);
+  TellWhatWasKept(kept, undoRegistered, heldHotkeys);
   ShowMessage(
       "在您启动Foobar2000播放器过程中可能会弹出安全模式运行的提示，请注意、一定要选择正常启动"
       "Foobar2000播放器，并把下一次不再显示这个对话框 - "

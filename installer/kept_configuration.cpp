@@ -4,6 +4,7 @@
 #include "host/file_tree.h"
 #include "host/path_chars.h"
 #include "host/path_levels.h"
+#include "installer/restorer.h"
 #include "installer/retry.h"
 #include "installer/sibling_folders.h"
 
@@ -78,8 +79,8 @@ Text AgeKey(const char* name) {
   return Text(key);
 }
 
-// Removes the oldest kept folders of `folder` until at most
-// kMaxKeptConfigurations are left, `keptNow` never among those removed.
+}  // namespace
+
 void RemoveOldestKept(TextRef folder, TextRef keptNow) {
   Text names[kMaxListed];
   Text keys[kMaxListed];
@@ -100,6 +101,8 @@ void RemoveOldestKept(TextRef folder, TextRef keptNow) {
     for (int i = 1; i < count; ++i) {
       if (CompareText(keys[i], keys[oldest]) < 0) oldest = i;
     }
+    // The entry that would restore it could only fail now.
+    ForgetUndoOf(ParentFolder(folder), names[oldest]);
     DeleteTreeEntirely(names[oldest]);
     names[oldest] = static_cast<Text&&>(names[count - 1]);
     keys[oldest] = static_cast<Text&&>(keys[count - 1]);
@@ -107,8 +110,6 @@ void RemoveOldestKept(TextRef folder, TextRef keptNow) {
     --total;
   }
 }
-
-}  // namespace
 
 Text KeptConfigurationName(TextRef folder, TextRef scheme, const SYSTEMTIME& time, int n) {
   Text part = SafeSchemePart(scheme);
@@ -120,15 +121,43 @@ Text KeptConfigurationName(TextRef folder, TextRef scheme, const SYSTEMTIME& tim
   return JoinText(folder, kKeptSuffix, named);
 }
 
-Text KeepReplacedConfiguration(TextRef aside, TextRef folder, TextRef scheme,
-                               const SYSTEMTIME& time) {
+Text MoveToKeptName(TextRef aside, TextRef folder, TextRef scheme, const SYSTEMTIME& time) {
   Text kept;
   for (int n = 1; n <= kMaxKeptNumber && kept.IsEmpty(); ++n) {
     Text candidate = KeptConfigurationName(folder, scheme, time, n);
     if (!PathExists(candidate)) kept = candidate;
   }
   RetryBudget budget(kRetryBudgetMs);
-  if (kept.IsEmpty() || !budget.Run([&] { return MoveEntry(aside, kept); })) return Text(aside.p);
+  if (kept.IsEmpty() || !budget.Run([&] { return MoveEntry(aside, kept); })) return Text();
+  return kept;
+}
+
+Text KeepReplacedConfiguration(TextRef aside, TextRef folder, TextRef scheme,
+                               const SYSTEMTIME& time) {
+  Text kept = MoveToKeptName(aside, folder, scheme, time);
+  if (kept.IsEmpty()) return Text(aside.p);
   RemoveOldestKept(folder, kept);
   return kept;
+}
+
+bool KeptStampOf(TextRef kept, SYSTEMTIME* time) {
+  const char* name = kept.p ? kept.p + LastBackslash(kept) + 1 : "";
+  Text prefix = JoinText("configuration", kKeptSuffix);
+  int prefixLength = TextLength(prefix);
+  if (CompareText(ToLowerText(LeftText(name, prefixLength)), prefix) != 0) return false;
+  Text key = AgeKey(name);
+  if (key.IsEmpty()) return false;
+  auto number = [&](int at, int count) {
+    WORD value = 0;
+    for (int i = 0; i < count; ++i) value = static_cast<WORD>(value * 10 + (key.Str()[at + i] - '0'));
+    return value;
+  };
+  SYSTEMTIME stamp = {};
+  stamp.wYear = number(0, 4);
+  stamp.wMonth = number(4, 2);
+  stamp.wDay = number(6, 2);
+  stamp.wHour = number(8, 2);
+  stamp.wMinute = number(10, 2);
+  if (time) *time = stamp;
+  return true;
 }

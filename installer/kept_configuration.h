@@ -22,3 +22,14 @@ Text KeptConfigurationName(TextRef folder, TextRef scheme, const SYSTEMTIME& tim
 // kept name, or `aside` itself when it could not be renamed.
 Text KeepReplacedConfiguration(TextRef aside, TextRef folder, TextRef scheme,
                                const SYSTEMTIME& time);
+// Its two steps: the rename to the first free kept name (the kept name, or
+// an empty text when it could not be renamed), and the removal of the
+// oldest kept folders of `folder` beyond kMaxKeptConfigurations, `keptNow`
+// never among them; the entry that restores a removed folder goes with it,
+// and its restorer (installer/restorer.h).
+Text MoveToKeptName(TextRef aside, TextRef folder, TextRef scheme, const SYSTEMTIME& time);
+void RemoveOldestKept(TextRef folder, TextRef keptNow);
+// Whether `kept` names a kept folder of a configuration folder
+// ("...\configuration.before-...-<yyyymmdd>-<hhmm>[-<n>]"), and the time in
+// its name.
+bool KeptStampOf(TextRef kept, SYSTEMTIME* time);

@@ -12,6 +12,7 @@
 #include "installer/installer_window.h"
 #include "installer/player_folder.h"
 #include "installer/program_state.h"
+#include "installer/restore_configuration.h"
 #include "installer/running_player.h"
 #include "installer/variant.h"
 #include "winutil/image_path.h"
@@ -99,6 +100,15 @@ void OnWindowCreated() {
   if (!StartedAsElevatedCopy()) {
     Text message = JoinText("您已运行", SchemeName, "foobar2000配置安装器，请勿重复运行。");
     EnsureSingleInstance(&instanceName, true, &message, 0, true);
+  }
+
+  // The restorer that Windows' list of installed programs runs: no player
+  // needs to run, and the kept folder it names is all it works on.
+  if (!StartedAsElevatedCopy() && IsRestoreCommandLine(TextFromWide(commandLine).Str())) {
+    WideString uncarried;
+    Text kept = HandedFolderFromCommandLine(commandLine, &uncarried);
+    if (kept.IsEmpty() && uncarried.Length() > 0) RefuseUncarriedFolder(uncarried);
+    RestoreKeptConfiguration(kept);
   }
 
   if (!PlayerRunsInThisSession()) RefuseWithoutPlayer();

@@ -29,7 +29,7 @@ foreach(version 1.6.16.0 2.24.1.0)
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/helpers)
   add_dependencies(fb2k_e2e_programs fakeplayer-v${major})
 endforeach()
-fb2k_add_e2e_program(probe LIBS shell32 gdi32)
+fb2k_add_e2e_program(probe LIBS shell32 gdi32 advapi32)
 fb2k_add_e2e_program(swapfile)
 # The DLL that the planting test puts beside an installer under Windows' names.
 add_library(planted SHARED ${CMAKE_SOURCE_DIR}/tests/helpers/planted.cpp)

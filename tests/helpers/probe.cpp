@@ -30,6 +30,17 @@
 //                                ppid=, parent= (the parent's image name, empty when it has
 //                                gone), path= (the executable's full path); with --end each is
 //                                ended too (ended=1 once it has gone)
+//   probe entries                the entries of the user's list of installed programs
+//                                (HKCU ...\Uninstall) whose key begins "Fb2kConfig-": key=
+//                                and every value, read as Windows' list reads them
+//                                (strings as text, numbers in decimal)
+//   probe forget                 removes those entries, and the restorers' folder
+//                                (%LOCALAPPDATA%\Fb2kConfigRestore) with its files
+//   probe run LINE               starts the command line as Windows' list of installed
+//                                programs runs an entry's command (CreateProcessW of the
+//                                line); pid= of the process, which is not waited for
+//   probe handoff INSTALLER FOLDER [SWITCH]  plays the installer that hands its work to
+//                                an elevated copy (SWITCH: --elevated-install, the default)
 //   probe tree PATH              every entry under PATH: its relative path, attributes,
 //                                size and last-write time (UTC fields as stored); none for
 //                                a PATH that does not exist; a folder that cannot be listed
@@ -523,14 +534,14 @@ int Event(const char* nameUtf8) {
 // makes the handoff event and the claim, starts `installer` with the private
 // switch, a token and the folder, and waits for the event (or the copy's
 // end); then waits for the copy to end and reports its exit code.
-int Handoff(const std::wstring& installer, const std::wstring& folder) {
+int Handoff(const std::wstring& installer, const std::wstring& folder, const std::wstring& switchName) {
   wchar_t token[33];
   swprintf(token, 33, L"%08lx%08lx0e2e0e2e%08lx", GetCurrentProcessId(), GetTickCount(),
            static_cast<unsigned long>(GetCurrentThreadId()));
   std::wstring event = std::wstring(L"foobar2000_配置安装器_") + token;
   HANDLE handoff = CreateEventW(nullptr, TRUE, FALSE, event.c_str());
   HANDLE claim = CreateSemaphoreW(nullptr, 1, 1, (event + L"-claim").c_str());
-  std::wstring line = L"\"" + installer + L"\" --elevated-install " + token + L" \"" + folder + L"\"";
+  std::wstring line = L"\"" + installer + L"\" " + switchName + L" " + token + L" \"" + folder + L"\"";
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
@@ -552,6 +563,85 @@ int Handoff(const std::wstring& installer, const std::wstring& folder) {
   CloseHandle(process.hProcess);
   CloseHandle(claim);
   CloseHandle(handoff);
+  return 0;
+}
+
+int Entries(bool remove = false) {
+  const wchar_t kUninstall[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+  HKEY list = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kUninstall, 0, KEY_READ, &list) != ERROR_SUCCESS) return 0;
+  wchar_t name[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD nameLength = 256;
+    if (RegEnumKeyExW(list, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (wcsncmp(name, L"Fb2kConfig-", 11) != 0) continue;
+    if (remove) {
+      if (RegDeleteKeyW(list, name) == ERROR_SUCCESS) --i;
+      continue;
+    }
+    HKEY entry = nullptr;
+    if (RegOpenKeyExW(list, name, 0, KEY_READ, &entry) != ERROR_SUCCESS) continue;
+    std::string line;
+    Field(line, "key", Escape(Utf8(name)));
+    for (DWORD v = 0;; ++v) {
+      wchar_t valueName[256];
+      DWORD valueNameLength = 256;
+      BYTE data[4096] = {};
+      DWORD type = 0, size = sizeof data - sizeof(wchar_t);
+      if (RegEnumValueW(entry, v, valueName, &valueNameLength, nullptr, &type, data, &size) !=
+          ERROR_SUCCESS) {
+        break;
+      }
+      std::string value;
+      if (type == REG_SZ || type == REG_EXPAND_SZ) {
+        value = Escape(Utf8(reinterpret_cast<const wchar_t*>(data)));
+      } else if (type == REG_DWORD) {
+        value = std::to_string(*reinterpret_cast<const DWORD*>(data));
+      } else {
+        value = "type" + std::to_string(type);
+      }
+      Field(line, Utf8(valueName).c_str(), value);
+    }
+    RegCloseKey(entry);
+    Emit(line);
+  }
+  RegCloseKey(list);
+  return 0;
+}
+
+int Forget() {
+  Entries(true);
+  wchar_t local[MAX_PATH] = {};
+  if (!SHGetSpecialFolderPathW(nullptr, local, CSIDL_LOCAL_APPDATA, FALSE)) return 1;
+  std::wstring folder = std::wstring(local) + L"\\Fb2kConfigRestore";
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(folder.c_str());
+  return 0;
+}
+
+int Run(const std::wstring& commandLine) {
+  std::wstring line = commandLine;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    return 1;
+  }
+  std::string record;
+  Field(record, "pid", static_cast<long long>(process.dwProcessId));
+  Emit(record);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
   return 0;
 }
 
@@ -713,7 +803,11 @@ int main() {
     result = ShowWindowAsync(ParseHandle(argv[2]), atoi(argv[3])) ? 0 : 1;
   else if (!strcmp(command, "folders")) result = Folders();
   else if (!strcmp(command, "tryrename") && argc > 2) result = TryRename(Wide(argv[2]));
-  else if (!strcmp(command, "handoff") && argc > 3) result = Handoff(Wide(argv[2]), Wide(argv[3]));
+  else if (!strcmp(command, "handoff") && argc > 3)
+    result = Handoff(Wide(argv[2]), Wide(argv[3]), Wide(argc > 4 ? argv[4] : "--elevated-install"));
+  else if (!strcmp(command, "entries")) result = Entries();
+  else if (!strcmp(command, "forget")) result = Forget();
+  else if (!strcmp(command, "run") && argc > 2) result = Run(Wide(argv[2]));
   else if (!strcmp(command, "processes") && argc > 2)
     result = Processes(argv[2], argc > 3 && !strcmp(argv[3], "--end"));
   else if (!strcmp(command, "tree") && argc > 2) result = Tree(Wide(argv[2]), L"") ? 0 : 1;

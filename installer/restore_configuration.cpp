@@ -1,0 +1,188 @@
+#include "installer/restore_configuration.h"
+
+#include <windows.h>
+
+#include "host/dialog.h"
+#include "host/file_calls.h"
+#include "host/file_tree.h"
+#include "host/path_chars.h"
+#include "host/path_levels.h"
+#include "host/program.h"
+#include "host/shell_folders.h"
+#include "installer/elevation_handoff.h"
+#include "installer/kept_configuration.h"
+#include "installer/player_folder.h"
+#include "installer/player_shutdown.h"
+#include "installer/program_state.h"
+#include "installer/restorer.h"
+#include "installer/retry.h"
+#include "installer/uninstall_entry.h"
+#include "winutil/image_path.h"
+
+namespace {
+
+constexpr char kSwitch[] = "--restore \"";
+constexpr uint32_t kQuestionFlags = 0x10024;  // yes and no, question icon, set foreground
+constexpr uint32_t kDoneFlags = 0x10040;      // information icon, set foreground
+constexpr uint32_t kFailureFlags = 0x10010;   // error icon, set foreground
+constexpr uint32_t kRetryBudgetMs = 3000;
+// The name part of the folder that keeps the configuration a restore replaced.
+constexpr char kRestoreName[] = "restore";
+
+// The profile folder whose players the restore closes.
+Text g_target;
+
+// A player of the profile folder: one whose profile is that folder, or one
+// whose path cannot be read, which might be.
+bool IsPlayerOfTarget(DWORD id) {
+  Text folder = PlayerFolderFromImagePath(GetProcessImagePath(id));
+  if (folder.IsEmpty()) return true;
+  Text appData = UsesUserProfiles(folder) ? GetSpecialFolder(kFolderAppData) : Text();
+  Text profile = ProfileFolderOf(folder, appData);
+  return CompareText(ToLowerText(profile), ToLowerText(g_target)) == 0;
+}
+
+int ListPlayersOfTarget(const char* image, DWORD* ids, int capacity) {
+  DWORD all[kMaxPlayersAsked];
+  int listed = SystemProcessEndSteps().listRunning(image, all, kMaxPlayersAsked);
+  int count = 0;
+  for (int i = 0; i < listed && count < capacity; ++i) {
+    if (IsPlayerOfTarget(all[i])) ids[count++] = all[i];
+  }
+  return count;
+}
+
+DWORD FindPlayerOfTarget(const char* image) {
+  DWORD id = 0;
+  return ListPlayersOfTarget(image, &id, 1) ? id : 0;
+}
+
+bool AnyPlayerOfTarget(const char* image) { return FindPlayerOfTarget(image) != 0; }
+
+// The steps of ending a player that see only the players of the profile
+// folder: a player of another folder is left alone.
+ProcessEndSteps PlayerOfTargetSteps() {
+  ProcessEndSteps steps = SystemProcessEndSteps();
+  steps.find = FindPlayerOfTarget;
+  steps.anyRunning = AnyPlayerOfTarget;
+  steps.listRunning = ListPlayersOfTarget;
+  return steps;
+}
+
+// "2026年12月14日 18:05"
+Text WhenText(const SYSTEMTIME& time) {
+  char text[48];
+  wsprintfA(text, "%u年%u月%u日 %02u:%02u", time.wYear, time.wMonth, time.wDay, time.wHour,
+            time.wMinute);
+  return Text(text);
+}
+
+[[noreturn]] void Fail(TextRef what) {
+  ShowMessage(JoinText("未能恢复原来的foobar2000配置：", what), kFailureFlags, "抱歉");
+  ExitProgram(0);
+}
+
+bool IsRealFolder(TextRef path) {
+  DWORD attributes = GetFileAttributes936(path.p);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+void RemoveRestorerAtExit() { RemoveThisRestorerOnceEnded(); }
+
+// The entry that restores `kept` goes, and so does this restorer once it has
+// ended, when no entry of the folder needs it any more.
+void LetTheUndoGo(TextRef target, TextRef kept) {
+  ForgetUndoOf(target, kept);
+  if (RunsAsRestorerFor(target) && UninstallEntryKept(target).IsEmpty()) {
+    RegisterExitHook(RemoveRestorerAtExit);
+  }
+}
+
+// The kept folder is gone (a later install rotated it out, or the user
+// removed it): the entry can no longer work, and goes.
+[[noreturn]] void TellKeptFolderGone(TextRef target, TextRef kept) {
+  LetTheUndoGo(target, kept);
+  ShowMessageNamingPaths(
+      "无法恢复原来的foobar2000配置，因为保存它的文件夹已经不存在：\r\n\r\n", kept,
+      "\r\n\r\n它可能已被后来的安装自动删除（最多保留最近的3份），或已被手动删除。"
+      "配置没有任何改动，“已安装的程序”列表中的这一项已被删除。",
+      kFailureFlags, "抱歉");
+  ExitProgram(0);
+}
+
+bool AskToRestore(TextRef target, TextRef kept, const SYSTEMTIME& when) {
+  WideString question;
+  MessageNamingPaths(question, JoinText("要把foobar2000的配置恢复为安装", SchemeName,
+                                        "之前的配置吗？\r\n\r\n播放器的配置文件夹：\r\n"),
+                     target, "");
+  MessageNamingPaths(question,
+                     JoinText("\r\n\r\n原来的配置于", WhenText(when),
+                              JoinText("被", SchemeName, "的配置替换，完整地保存在：\r\n")),
+                     kept,
+                     JoinText("\r\n\r\n恢复时会关闭使用这个文件夹的Foobar2000播放器，恢复后再启动它；",
+                              SchemeName, "的配置会完整地保留下来。"));
+  return ShowWideMessage(question.Str(), kQuestionFlags,
+                         JoinText("恢复", SchemeName, "之前的foobar2000配置")) == IDYES;
+}
+
+void TellRestored(TextRef configuration, TextRef keptNow) {
+  WideString message;
+  MessageNamingPaths(message, JoinText("foobar2000的配置已恢复为安装", SchemeName, "之前的配置：\r\n\r\n"),
+                     configuration, "");
+  if (keptNow.p && *keptNow.p) {
+    MessageNamingPaths(message,
+                       JoinText("\r\n\r\n", SchemeName, "的配置没有删除，它完整地保存在以下文件夹中：\r\n\r\n"),
+                       keptNow,
+                       "\r\n\r\n如需再次使用它，请关闭Foobar2000播放器，删除上面的configuration文件夹，"
+                       "再把这个文件夹改名为configuration即可。");
+  }
+  ShowWideMessage(message.Str(), kDoneFlags, "温馨提示");
+}
+
+}  // namespace
+
+bool IsRestoreCommandLine(const char* commandLine) {
+  const char* p = AfterProgramName(commandLine);
+  for (const char* s = kSwitch; *s; ++s, ++p) {
+    if (*p != *s) return false;
+  }
+  return true;
+}
+
+void RestoreKeptConfiguration(TextRef kept) {
+  SYSTEMTIME when;
+  Text target = ParentFolder(kept);
+  if (!KeptStampOf(kept, &when) || target.IsEmpty()) Fail("这不是安装程序保存的配置文件夹。配置没有任何改动。");
+  g_target = target;
+  Text configuration = JoinPath(target, "configuration");
+  if (!IsRealFolder(kept)) TellKeptFolderGone(target, kept);
+  if (!AskToRestore(target, kept, when)) ExitProgram(0);
+
+  // No folder is touched while a player of this profile runs: it would
+  // write the scheme's settings back when it exits.
+  if (!EndPlayer(PlayerOfTargetSteps())) {
+    Fail("Foobar2000播放器没有关闭。配置没有任何改动。");
+  }
+  // The current configuration is kept whole under a dated name first, so
+  // that the restore itself can be undone by a rename.
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  Text keptNow;
+  if (PathExists(configuration)) {
+    keptNow = MoveToKeptName(configuration, configuration, kRestoreName, now);
+    if (keptNow.IsEmpty()) Fail("现在的configuration文件夹无法改名（可能正被其他程序使用）。配置没有任何改动。");
+  }
+  RetryBudget budget(kRetryBudgetMs);
+  if (!budget.Run([&] { return MoveEntry(kept, configuration); })) {
+    if (!keptNow.IsEmpty()) {
+      RetryBudget back(kRetryBudgetMs);
+      back.Run([&] { return MoveEntry(keptNow, configuration); });
+    }
+    Fail("保存原来配置的文件夹无法改名（可能正被其他程序使用）。配置没有任何改动。");
+  }
+  if (!keptNow.IsEmpty()) RemoveOldestKept(configuration, keptNow);
+  LetTheUndoGo(target, kept);
+  TellRestored(configuration, keptNow);
+  ExitProgram(0);
+}
