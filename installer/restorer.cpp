@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint32_t kRetryBudgetMs = 3000;
 // Tries of the command processor, one a second.
-constexpr int kRemovalTries = 30;
+constexpr wchar_t kRemovalTries[] = L"30";
 constexpr char kRestorerFolder[] = "Fb2kConfigRestore";
 
 bool SamePath(TextRef a, TextRef b) { return CompareText(ToLowerText(a), ToLowerText(b)) == 0; }
@@ -78,11 +78,9 @@ void RemoveThisRestorerOnceEnded() {
   // Each try removes the file if it is still there, then its folder if that
   // is empty, and waits a second: the restorer's process may take a moment
   // to end.
-  wchar_t tries[16];
-  wsprintfW(tries, L"%d", kRemovalTries);
   WideString line;
   line.Append(L"cmd.exe /d /q /c for /l %n in (1,1,");
-  line.Append(tries);
+  line.Append(kRemovalTries);
   line.Append(L") do @if exist \"");
   line.Append(path.Str());
   line.Append(L"\" del /f /q \"");

@@ -31,15 +31,15 @@ bool SetNumber(const RegistrySteps& steps, HKEY key, const wchar_t* name, DWORD 
 // The program's own file version, "major.minor".
 void AppendOwnVersion(WideString& out) {
   uint32_t versionMs = 0;
-  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16));  // RT_VERSION
+  HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16));  // RT_VERSION
   HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
   const void* block = loaded ? LockResource(loaded) : nullptr;
   if (!block || !ParseFileVersion(ByteView(block, SizeofResource(nullptr, found)), &versionMs)) {
     versionMs = 1u << 16;
   }
-  wchar_t text[16];
-  wsprintfW(text, L"%u.%u", versionMs >> 16, versionMs & 0xFFFF);
-  out.Append(text);
+  char text[16];
+  wsprintfA(text, "%u.%u", versionMs >> 16, versionMs & 0xFFFF);
+  out.AppendText(text);
 }
 
 bool WriteValues(const RegistrySteps& steps, HKEY key, const UninstallFacts& facts) {
@@ -68,10 +68,10 @@ bool WriteValues(const RegistrySteps& steps, HKEY key, const UninstallFacts& fac
   AppendOwnVersion(value);
   written = written && SetString(steps, key, L"DisplayVersion", value);
   value.Clear();
-  wchar_t date[16];
-  wsprintfW(date, L"%04u%02u%02u", facts.installed.wYear, facts.installed.wMonth,
+  char date[16];
+  wsprintfA(date, "%04u%02u%02u", facts.installed.wYear, facts.installed.wMonth,
             facts.installed.wDay);
-  value.Append(date);
+  value.AppendText(date);
   written = written && SetString(steps, key, L"InstallDate", value);
   value.Clear();
   value.AppendText(facts.kept);

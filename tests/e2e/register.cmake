@@ -56,6 +56,9 @@ set(FB2K_E2E_I686_TESTS
   # one; Cancel starts none.
   InstallTest.APlayerTheUserStartedBeforeTheLastBoxStaysTheOnlyOne
   InstallTest.CancelStartsNoPlayer
+  # The undo in one step: the entry read back as Windows' list reads it, its
+  # command run as the list runs it.
+  UndoOfEachTarget.TheEntryBringsTheOldConfigurationBackInOneStep/Portable
   # The window's layout, keys and ways to end, for one scheme.
   WindowOfEachScheme.ShowsCentredWithTheSchemeAndItsDescriptionFocused/brisko
   WindowTest.TabMovesThroughTheControlsAndWraps
@@ -97,7 +100,9 @@ set(FB2K_E2E_LOCALE_TESTS
   ForeignProfile.InstallsIntoAProfileWhoseNameTheCodePageLacksAndNamesItsLongPath
   ElevatedCopy.InstallsIntoAFolderWhoseNameTheCodePageLacks
   MakerTest.TheMakerWritesTheSameInstallerWhateverTheCodePage
-  MakerTest.AChineseFolderBecomesAnInstallerThatInstallsIt)
+  MakerTest.AChineseFolderBecomesAnInstallerThatInstallsIt
+  # The entry's name reads right in the list whatever the code page.
+  UndoOfEachTarget.TheEntryBringsTheOldConfigurationBackInOneStep/Portable)
 set(FB2K_E2E_X86_64_EN_TESTS ${FB2K_E2E_LOCALE_TESTS})
 set(FB2K_E2E_X86_64_JA_TESTS ${FB2K_E2E_LOCALE_TESTS})
 # The shipped 32-bit installers in a 32-bit prefix on an English and on a

@@ -4,6 +4,7 @@ fb2k_add_gtest(installer_test
           ${CMAKE_CURRENT_LIST_DIR}/kept_configuration_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/installer_waits_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/folder_policy_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/undo_test.cpp
   LIBS fb2k_installer)
 # What the installer shares with the system: the security of its named
 # events, and which session's players its searches count (real processes, some
