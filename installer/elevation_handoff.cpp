@@ -10,7 +10,16 @@
 
 namespace {
 
-constexpr char kSwitch[] = "--elevated-install ";
+constexpr char kInstallSwitch[] = "--elevated-install ";
+constexpr char kRestoreSwitch[] = "--elevated-restore ";
+
+// The rest of the line after `word`, or null when it does not begin so.
+const char* After(const char* p, const char* word) {
+  for (; *word; ++word, ++p) {
+    if (*p != *word) return nullptr;
+  }
+  return p;
+}
 constexpr int kTokenLength = 32;
 // How long the asking installer waits for its elevated copy to take over,
 // counted from the end of the consent prompt.
@@ -67,10 +76,14 @@ const char* AfterProgramName(const char* commandLine) {
 Handoff HandoffFromCommandLine(const char* commandLine) {
   Handoff none;
   if (!commandLine) return none;
-  const char* p = AfterProgramName(commandLine);
-  for (const char* s = kSwitch; *s; ++s, ++p) {
-    if (*p != *s) return none;
+  const char* arguments = AfterProgramName(commandLine);
+  HandedWork work = HandedWork::kInstall;
+  const char* p = After(arguments, kInstallSwitch);
+  if (!p) {
+    work = HandedWork::kRestore;
+    p = After(arguments, kRestoreSwitch);
   }
+  if (!p) return none;
   for (int i = 0; i < kTokenLength; ++i) {
     if (!IsHexDigit(p[i])) return none;
   }
@@ -88,6 +101,7 @@ Handoff HandoffFromCommandLine(const char* commandLine) {
   Handoff handoff;
   handoff.token = Text(token, kTokenLength);
   handoff.folder = Text(folder, static_cast<size_t>(end - folder));
+  handoff.work = work;
   return handoff;
 }
 
@@ -106,8 +120,9 @@ Text HandedFolderFromCommandLine(const wchar_t* commandLine, WideString* uncarri
   return PathFromWide(folder.Str(), uncarried);
 }
 
-Text HandoffParameters(TextRef token, TextRef folder) {
-  return JoinText(JoinText(kSwitch, token), JoinText(" \"", folder, "\""));
+Text HandoffParameters(TextRef token, TextRef folder, HandedWork work) {
+  const char* name = work == HandedWork::kRestore ? kRestoreSwitch : kInstallSwitch;
+  return JoinText(JoinText(name, token), JoinText(" \"", folder, "\""));
 }
 
 Text HandoffEventName(TextRef token) { return JoinText("foobar2000_配置安装器_", token); }
@@ -123,7 +138,8 @@ bool TakeOverFromStarter(const TakeOverSteps& steps, TextRef instanceName, TextR
          steps.adopt(instanceName, HandoffEventName(token));
 }
 
-Elevation HandOverToElevatedCopy(const ElevationSteps& steps, HWND owner, TextRef folder) {
+Elevation HandOverToElevatedCopy(const ElevationSteps& steps, HWND owner, TextRef folder,
+                                 HandedWork work) {
   Text token = RandomHex(kTokenLength);
   if (token.IsEmpty() || TextLength(folder) == 0) return Elevation::kFailed;
   // The copy may run as an administrator's account: it must be able to open
@@ -139,7 +155,7 @@ Elevation HandOverToElevatedCopy(const ElevationSteps& steps, HWND owner, TextRe
   }
   DWORD error = ERROR_SUCCESS;
   HANDLE process =
-      steps.start(owner, GetExecutablePath(), HandoffParameters(token, folder), &error);
+      steps.start(owner, GetExecutablePath(), HandoffParameters(token, folder, work), &error);
   Elevation outcome = Elevation::kFailed;
   if (process) {
     // Once the time is up, the claim decides: taken here, a copy that

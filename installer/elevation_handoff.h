@@ -6,8 +6,10 @@
 // The elevated copy knows itself by a private command line,
 //   --elevated-install <32 hex digits> "<folder>"
 // whose digits name a handoff event that the asking installer created and
-// still holds, and whose folder is the one that installer chose. Any other
-// command line is ignored.
+// still holds, and whose folder is the one that installer chose; or, for a
+// restore (installer/restore_configuration.h), by
+//   --elevated-restore <32 hex digits> "<kept folder>"
+// Any other command line is ignored.
 //
 // The elevated copy is a boundary: it may run as another account (an
 // administrator's credentials typed at the prompt), and nothing that a
@@ -22,11 +24,14 @@
 #include "host/text.h"
 #include "host/wide_text.h"
 
+// What the elevated copy is handed.
+enum class HandedWork { kInstall, kRestore };
 // The private command line's parts; both empty for any other command line.
 // commandLine is the whole line, program name first.
 struct Handoff {
   Text token;
   Text folder;
+  HandedWork work = HandedWork::kInstall;
 };
 Handoff HandoffFromCommandLine(const char* commandLine);
 // Where the arguments of a command line begin: after the program's name
@@ -38,7 +43,7 @@ const char* AfterProgramName(const char* commandLine);
 // when it cannot be carried; `uncarried` then names the folder.
 Text HandedFolderFromCommandLine(const wchar_t* commandLine, WideString* uncarried);
 // The private command line's parameters.
-Text HandoffParameters(TextRef token, TextRef folder);
+Text HandoffParameters(TextRef token, TextRef folder, HandedWork work = HandedWork::kInstall);
 // The name of the handoff event for a token.
 Text HandoffEventName(TextRef token);
 // The name of the claim for a token: a semaphore of one count that the
@@ -69,9 +74,10 @@ enum class Elevation {
   kDeclined,    // the user refused consent: nothing changes
   kFailed,      // it could not be started, or ended without taking over
 };
-// Starts the elevated copy with the folder to install into; once it took
-// over, returns when it has ended.
-Elevation HandOverToElevatedCopy(const ElevationSteps& steps, HWND owner, TextRef folder);
+// Starts the elevated copy with the folder to install into (or the kept
+// folder to restore); once it took over, returns when it has ended.
+Elevation HandOverToElevatedCopy(const ElevationSteps& steps, HWND owner, TextRef folder,
+                                 HandedWork work = HandedWork::kInstall);
 
 // The copy's side of taking over, as a table so that a copy arriving after
 // its starter gave up can be seen by a test.

@@ -2,6 +2,7 @@
 
 #include "host/dialog.h"
 #include "host/program.h"
+#include "installer/elevated_folder.h"
 
 namespace {
 
@@ -61,4 +62,10 @@ void ShowFolderRefusal(FolderRefusal why, TextRef folder) {
 void RefuseFolder(FolderRefusal why, TextRef folder) {
   ShowFolderRefusal(why, folder);
   ExitProgram(0);
+}
+
+void EnsureSafeForAdministrator(const HeldPath& held, PSID self, TextRef folder) {
+  if (held.Count() == 0) RefuseFolder(RefusalOfHold(held.Refusal()), folder);
+  FolderVerdict verdict = JudgeHeldFolder(held, SystemFolderHoldSteps(), self);
+  if (verdict != FolderVerdict::kAccepted) RefuseFolder(RefusalOfVerdict(verdict), folder);
 }

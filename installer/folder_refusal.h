@@ -27,3 +27,11 @@ RefusalWords WordsOfRefusal(FolderRefusal why);
 void ShowFolderRefusal(FolderRefusal why, TextRef folder);
 // The same, and ends the program.
 [[noreturn]] void RefuseFolder(FolderRefusal why, TextRef folder);
+
+// Administrator rights are used only on a folder that no other account can
+// move or change meanwhile (installer/folder_policy.h). The elevated copy
+// judges the levels it has held since its check, trusting its own account
+// (`self`); the installer that would ask for consent judges them before it
+// asks, trusting only the system's accounts (null). Returns only when they
+// are safe; otherwise refuses, naming `folder`, and ends the program.
+void EnsureSafeForAdministrator(const HeldPath& held, PSID self, TextRef folder);

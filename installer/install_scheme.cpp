@@ -16,6 +16,7 @@
 #include "installer/hotkey_check.h"
 #include "installer/kept_configuration.h"
 #include "installer/installer_window.h"
+#include "installer/player_folder.h"
 #include "installer/player_restart.h"
 #include "installer/player_shutdown.h"
 #include "installer/program_state.h"
@@ -80,64 +81,6 @@ void LetGoOfNewConfiguration() {
   ExitProgram(0);
 }
 
-// The player's profile in the user's own folder, which never needs an
-// administrator.
-bool TargetIsPerUser() {
-  Text perUser = JoinText(GetSpecialFolder(kFolderAppData), "foobar2000");
-  return CompareText(ToLowerText(perUser), ToLowerText(TargetDir)) == 0;
-}
-
-// Administrator rights are used only on a folder that no other account can
-// move or change meanwhile (installer/folder_policy.h). The elevated copy
-// judges the levels it has held since its check, trusting its own account;
-// the installer that would ask for consent judges them before it asks,
-// trusting only the system's accounts. Returns only when they are safe.
-void EnsureSafeForAdministrator(const HeldPath& held, PSID self) {
-  if (held.Count() == 0) RefuseFolder(RefusalOfHold(held.Refusal()), TargetDir);
-  FolderVerdict verdict = JudgeHeldFolder(held, SystemFolderHoldSteps(), self);
-  if (verdict != FolderVerdict::kAccepted) RefuseFolder(RefusalOfVerdict(verdict), TargetDir);
-}
-
-// A target folder that only an administrator may write is handed to an
-// elevated copy of the installer, once. Returns only when the folder can be
-// written.
-void EnsureTargetWritable(ConfigurationBackup& backup) {
-  // The elevated copy never looks at per-user folders: its account may not
-  // be the user's.
-  bool perUser = !StartedAsElevatedCopy() && TargetIsPerUser();
-  switch (DecideOnWriteError(FolderWriteError(TargetDir), perUser)) {
-    case WriteAccess::kWritable:
-      return;
-    case WriteAccess::kFails:
-      ReportFailure(backup);
-    case WriteAccess::kAskAdministrator:
-      break;
-  }
-  if (StartedAsElevatedCopy()) ReportFailure(backup);
-  {
-    HeldPath held;
-    held.Hold(TargetDir);
-    EnsureSafeForAdministrator(held, nullptr);
-  }
-  switch (HandOverStartingPlayersAgain(SystemElevationSteps(), MainWindow().window, TargetDir)) {
-    case Elevation::kHandedOver:
-      ExitProgram(0);
-    case Elevation::kDeclined:
-      ShowMessage("安装需要管理员权限才能修改foobar2000的配置文件夹。您没有同意授权，"
-                  "配置没有任何改动。",
-                  kDeclinedFlags, "温馨提示");
-      ExitProgram(0);
-    case Elevation::kFailed:
-      // Nothing has been touched yet: the player runs and the folder is as
-      // it was. The user learns that it was the handing over that failed.
-      ShowMessage("安装需要管理员权限才能修改foobar2000的配置文件夹，但以管理员权限启动的"
-                  "安装程序未能接手安装。配置没有任何改动。",
-                  kFailureFlags, "抱歉");
-      ExitProgram(0);
-  }
-  ReportFailure(backup);
-}
-
 // The size of the files that a pattern lists.
 uint64_t SizeOfFiles(TextRef pattern) {
   uint64_t bytes = 0;
@@ -178,6 +121,67 @@ bool RegisterUndo(const Text& kept, const SYSTEMTIME& now) {
   return false;
 }
 
+// The elevated copy kept the replaced configuration; the entry that undoes
+// that is the desktop user's, made here once the copy has ended. The copy's
+// box said that the list can undo it: when the entry cannot be made, the
+// user learns so, and how to go back by hand.
+void RegisterUndoOfElevatedCopy(const SYSTEMTIME& since) {
+  Text kept = NewestKeptSince(JoinPath(TargetDir, "configuration"), SchemeName, since);
+  if (kept.IsEmpty()) return;
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  if (RegisterUndo(kept, now)) return;
+  ShowMessageNamingPaths(
+      "未能在Windows的已安装程序列表中登记一步恢复。您原来的foobar2000配置完整保存在以下文件夹中：\r\n\r\n",
+      kept,
+      "\r\n\r\n如果想恢复原来的配置，请关闭Foobar2000播放器，删除旁边的configuration文件夹，"
+      "再把上面的文件夹改名为configuration即可。",
+      kNoticeFlags, "温馨提示");
+}
+
+// A target folder that only an administrator may write is handed to an
+// elevated copy of the installer, once. Returns only when the folder can be
+// written.
+void EnsureTargetWritable(ConfigurationBackup& backup) {
+  // The elevated copy never looks at per-user folders: its account may not
+  // be the user's.
+  bool perUser = !StartedAsElevatedCopy() && IsPerUserProfile(TargetDir);
+  switch (DecideOnWriteError(FolderWriteError(TargetDir), perUser)) {
+    case WriteAccess::kWritable:
+      return;
+    case WriteAccess::kFails:
+      ReportFailure(backup);
+    case WriteAccess::kAskAdministrator:
+      break;
+  }
+  if (StartedAsElevatedCopy()) ReportFailure(backup);
+  {
+    HeldPath held;
+    held.Hold(TargetDir);
+    EnsureSafeForAdministrator(held, nullptr, TargetDir);
+  }
+  SYSTEMTIME handedAt;
+  GetLocalTime(&handedAt);
+  switch (HandOverStartingPlayersAgain(SystemElevationSteps(), MainWindow().window, TargetDir)) {
+    case Elevation::kHandedOver:
+      RegisterUndoOfElevatedCopy(handedAt);
+      ExitProgram(0);
+    case Elevation::kDeclined:
+      ShowMessage("安装需要管理员权限才能修改foobar2000的配置文件夹。您没有同意授权，"
+                  "配置没有任何改动。",
+                  kDeclinedFlags, "温馨提示");
+      ExitProgram(0);
+    case Elevation::kFailed:
+      // Nothing has been touched yet: the player runs and the folder is as
+      // it was. The user learns that it was the handing over that failed.
+      ShowMessage("安装需要管理员权限才能修改foobar2000的配置文件夹，但以管理员权限启动的"
+                  "安装程序未能接手安装。配置没有任何改动。",
+                  kFailureFlags, "抱歉");
+      ExitProgram(0);
+  }
+  ReportFailure(backup);
+}
+
 // One box after the success message: where the replaced configuration is
 // kept and how to go back to it, and the scheme's hotkeys that another
 // program holds. None when there is neither.
@@ -215,7 +219,7 @@ void InstallScheme() {
   if (TargetDir.IsEmpty()) ReportFailure(backup);
   Text targetConfiguration = JoinText(TargetDir, "\\configuration");
   if (StartedAsElevatedCopy()) {
-    EnsureSafeForAdministrator(HeldTarget(), OwnAccount());
+    EnsureSafeForAdministrator(HeldTarget(), OwnAccount(), TargetDir);
     // Every folder below is judged as it is held; those of the old
     // configuration, which every step may walk, before anything changes.
     JudgeEveryFolderBelowTarget();
@@ -269,7 +273,8 @@ void InstallScheme() {
   SYSTEMTIME now;
   GetLocalTime(&now);
   Text kept = backup.Keep(SchemeName, now);
-  bool undoRegistered = RegisterUndo(kept, now);
+  // The elevated copy's starter registers the entry once the copy has ended.
+  bool undoRegistered = StartedAsElevatedCopy() ? KeptStampOf(kept, nullptr) : RegisterUndo(kept, now);
   // Checked before any box: a player that the user starts while they show
   // would hold the scheme's own combinations.
   Text heldHotkeys = HeldHotkeys(VariantHotkeys(), HotkeyIsFree);

@@ -161,3 +161,30 @@ bool KeptStampOf(TextRef kept, SYSTEMTIME* time) {
   if (time) *time = stamp;
   return true;
 }
+
+Text NewestKeptSince(TextRef folder, TextRef scheme, const SYSTEMTIME& since) {
+  Text part = SafeSchemePart(scheme);
+  Text namePrefix = ToLowerText(JoinText(folder.p + LastBackslash(folder) + 1, kKeptSuffix,
+                                         part.IsEmpty() ? Text("") : JoinText(part, "-")));
+  char sinceKey[16];
+  wsprintfA(sinceKey, "%04u%02u%02u%02u%02u00", since.wYear, since.wMonth, since.wDay, since.wHour,
+            since.wMinute);
+  Text newest;
+  Text newestKey(sinceKey);
+  ForEachSiblingFolder(folder, kKeptSuffix, [&](const Text& path, const char* name) {
+    Text key = AgeKey(name);
+    int prefixLength = TextLength(namePrefix);
+    if (key.IsEmpty() || CompareText(ToLowerText(LeftText(name, prefixLength)), namePrefix) != 0) return;
+    // The scheme's part is followed by the stamp alone (and its number).
+    const char* rest = name + prefixLength;
+    int restLength = TextLength(rest);
+    if (!IsStampEndingAt(rest - 1, 14) ||
+        !(restLength == 13 || (rest[13] == '-' && restLength <= 16 && IsDigits(rest + 14, restLength - 14)))) {
+      return;
+    }
+    if (CompareText(key, newestKey) < 0) return;
+    newest = path;
+    newestKey = static_cast<Text&&>(key);
+  });
+  return newest;
+}

@@ -33,3 +33,7 @@ void RemoveOldestKept(TextRef folder, TextRef keptNow);
 // ("...\configuration.before-...-<yyyymmdd>-<hhmm>[-<n>]"), and the time in
 // its name.
 bool KeptStampOf(TextRef kept, SYSTEMTIME* time);
+// The newest kept folder of `folder` that an install of `scheme` made at
+// `since` or later (by the time in its name, to the minute); empty when
+// there is none. The elevated copy's starter learns so what the copy kept.
+Text NewestKeptSince(TextRef folder, TextRef scheme, const SYSTEMTIME& since);

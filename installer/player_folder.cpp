@@ -5,6 +5,7 @@
 #include "host/file_calls.h"
 #include "host/path_chars.h"
 #include "host/process_list.h"
+#include "host/shell_folders.h"
 #include "winutil/image_version.h"
 
 namespace {
@@ -33,4 +34,13 @@ Text ProfileFolderOf(TextRef playerFolder, TextRef appDataFolder) {
 
 bool IsUnsupportedPlayerSeries(TextRef playerImagePath) {
   return ExecutableMajorVersion(playerImagePath) >= kFirstUnsupportedMajorVersion;
+}
+
+bool IsPerUserProfile(TextRef target) {
+  Text perUser = JoinText(GetSpecialFolder(kFolderAppData), "foobar2000");
+  return CompareText(ToLowerText(perUser), ToLowerText(target)) == 0;
+}
+
+bool HoldsPlayer(TextRef folder) {
+  return TextLength(folder) > 0 && IsFile(JoinText(folder, "\\", kPlayerImage));
 }

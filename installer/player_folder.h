@@ -30,3 +30,8 @@ constexpr int kFirstUnsupportedMajorVersion = 2;
 // The executable's version information names a series that the schemes are
 // not for. An executable without version information counts as 1.x.
 bool IsUnsupportedPlayerSeries(TextRef playerImagePath);
+// The folder is the player's profile in the user's own application-data
+// folder, which never needs an administrator.
+bool IsPerUserProfile(TextRef target);
+// The folder holds the player's executable: a player's own folder.
+bool HoldsPlayer(TextRef folder);

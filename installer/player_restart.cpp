@@ -76,10 +76,11 @@ void StartNotedPlayers(const PlayerStartSteps& steps) {
   g_startAtExit = false;
 }
 
-Elevation HandOverStartingPlayersAgain(const ElevationSteps& steps, HWND owner, TextRef folder) {
+Elevation HandOverStartingPlayersAgain(const ElevationSteps& steps, HWND owner, TextRef folder,
+                                       HandedWork work) {
   DWORD ids[kMaxPlayersAsked];
   NotePlayers(ids, ListProcessesNamed(kPlayerImage, InThisSession, ids, kMaxPlayersAsked));
-  Elevation outcome = HandOverToElevatedCopy(steps, owner, folder);
+  Elevation outcome = HandOverToElevatedCopy(steps, owner, folder, work);
   if (outcome == Elevation::kHandedOver) StartNotedPlayersAtExit();
   return outcome;
 }

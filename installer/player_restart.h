@@ -40,4 +40,5 @@ void StartNotedPlayers(const PlayerStartSteps& steps);
 // once that copy has ended. The players running before the handover are
 // noted first and started again at the end only when the copy took over:
 // after a declined or failed handover they were never closed.
-Elevation HandOverStartingPlayersAgain(const ElevationSteps& steps, HWND owner, TextRef folder);
+Elevation HandOverStartingPlayersAgain(const ElevationSteps& steps, HWND owner, TextRef folder,
+                                       HandedWork work = HandedWork::kInstall);

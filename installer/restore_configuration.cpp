@@ -5,18 +5,24 @@
 #include "host/dialog.h"
 #include "host/file_calls.h"
 #include "host/file_tree.h"
+#include "host/held_folders.h"
 #include "host/path_chars.h"
 #include "host/path_levels.h"
 #include "host/program.h"
 #include "host/shell_folders.h"
+#include "installer/elevated_folder.h"
 #include "installer/elevation_handoff.h"
+#include "installer/folder_refusal.h"
+#include "installer/installer_window.h"
 #include "installer/kept_configuration.h"
 #include "installer/player_folder.h"
+#include "installer/player_restart.h"
 #include "installer/player_shutdown.h"
 #include "installer/program_state.h"
 #include "installer/restorer.h"
 #include "installer/retry.h"
 #include "installer/uninstall_entry.h"
+#include "installer/write_probe.h"
 #include "winutil/image_path.h"
 
 namespace {
@@ -91,8 +97,10 @@ bool IsRealFolder(TextRef path) {
 void RemoveRestorerAtExit() { RemoveThisRestorerOnceEnded(); }
 
 // The entry that restores `kept` goes, and so does this restorer once it has
-// ended, when no entry of the folder needs it any more.
+// ended, when no entry of the folder needs it any more. Never in the
+// elevated copy: the entry is the desktop user's, and its starter lets it go.
 void LetTheUndoGo(TextRef target, TextRef kept) {
+  if (StartedAsElevatedCopy()) return;
   ForgetUndoOf(target, kept);
   if (RunsAsRestorerFor(target) && UninstallEntryKept(target).IsEmpty()) {
     RegisterExitHook(RemoveRestorerAtExit);
@@ -140,6 +148,65 @@ void TellRestored(TextRef configuration, TextRef keptNow) {
   ShowWideMessage(message.Str(), kDoneFlags, "温馨提示");
 }
 
+
+// The elevated copy restores only in the folder of a portable player (a
+// per-user profile never needs it), every level of its path held and judged
+// as the install's copy holds and judges them, and every folder below that
+// it walks or renames judged as it is held. Returns only when it may go on.
+void EnsureSafeForElevatedRestore(TextRef kept, TextRef configuration) {
+  if (!HoldsPlayer(TargetDir) || !IsHandedFolderAcceptable(TargetDir, TargetDir, HeldTarget())) {
+    HoldRefusal why = HeldTarget().Refusal();
+    RefuseFolder(why == HoldRefusal::kNone ? FolderRefusal::kNotThePlayers : RefusalOfHold(why),
+                 TargetDir);
+  }
+  EnsureSafeForAdministrator(HeldTarget(), OwnAccount(), TargetDir);
+  JudgeEveryFolderBelowTarget();
+  if (!IsRealFolder(kept)) Fail("保存原来配置的文件夹已经不存在。配置没有任何改动。");
+  const TextRef trees[] = {kept, configuration};
+  for (TextRef tree : trees) {
+    if (!PathExists(tree) || HoldEachFolderOfTree(tree)) continue;
+    FolderVerdict verdict;
+    const Text& refused = FolderRefusedBelowTarget(&verdict);
+    if (!refused.IsEmpty()) RefuseFolder(RefusalOfVerdict(verdict), refused);
+    RefuseFolder(FolderRefusal::kUnreadable, tree);
+  }
+}
+
+// A folder that only an administrator may change (a portable player under
+// Program Files) is handed to an elevated copy, which restores and tells the
+// outcome; once it has ended, and the kept folder has become the
+// configuration, the entry and this restorer go. Returns only when this
+// process can change the folder itself.
+void EnsureWritableForRestore(TextRef kept, TextRef configuration) {
+  switch (DecideOnWriteError(FolderWriteError(TargetDir), IsPerUserProfile(TargetDir))) {
+    case WriteAccess::kWritable:
+      return;
+    case WriteAccess::kFails:
+      Fail("这个文件夹无法修改。配置没有任何改动。");
+    case WriteAccess::kAskAdministrator:
+      break;
+  }
+  {
+    HeldPath held;
+    held.Hold(TargetDir);
+    EnsureSafeForAdministrator(held, nullptr, TargetDir);
+  }
+  switch (HandOverStartingPlayersAgain(SystemElevationSteps(), MainWindow().window, kept,
+                                       HandedWork::kRestore)) {
+    case Elevation::kHandedOver:
+      if (!IsRealFolder(kept) && PathExists(configuration)) LetTheUndoGo(TargetDir, kept);
+      ExitProgram(0);
+    case Elevation::kDeclined:
+      ShowMessage("恢复原来的配置需要管理员权限才能修改foobar2000的配置文件夹。您没有同意授权，"
+                  "配置没有任何改动。",
+                  kDoneFlags, "温馨提示");
+      ExitProgram(0);
+    case Elevation::kFailed:
+      break;
+  }
+  Fail("以管理员权限启动的程序未能接手恢复。配置没有任何改动。");
+}
+
 }  // namespace
 
 bool IsRestoreCommandLine(const char* commandLine) {
@@ -153,11 +220,20 @@ bool IsRestoreCommandLine(const char* commandLine) {
 void RestoreKeptConfiguration(TextRef kept) {
   SYSTEMTIME when;
   Text target = ParentFolder(kept);
-  if (!KeptStampOf(kept, &when) || target.IsEmpty()) Fail("这不是安装程序保存的配置文件夹。配置没有任何改动。");
+  if (!KeptStampOf(kept, &when) || target.IsEmpty()) {
+    Fail("这不是安装程序保存的配置文件夹。配置没有任何改动。");
+  }
   g_target = target;
+  ReleaseText(TargetDir);
+  TargetDir = target;
   Text configuration = JoinPath(target, "configuration");
-  if (!IsRealFolder(kept)) TellKeptFolderGone(target, kept);
-  if (!AskToRestore(target, kept, when)) ExitProgram(0);
+  if (StartedAsElevatedCopy()) {
+    EnsureSafeForElevatedRestore(kept, configuration);
+  } else {
+    if (!IsRealFolder(kept)) TellKeptFolderGone(target, kept);
+    if (!AskToRestore(target, kept, when)) ExitProgram(0);
+    EnsureWritableForRestore(kept, configuration);
+  }
 
   // No folder is touched while a player of this profile runs: it would
   // write the scheme's settings back when it exits.

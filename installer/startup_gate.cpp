@@ -102,8 +102,12 @@ void OnWindowCreated() {
     EnsureSingleInstance(&instanceName, true, &message, 0, true);
   }
 
-  // The restorer that Windows' list of installed programs runs: no player
-  // needs to run, and the kept folder it names is all it works on.
+  // The restorer that Windows' list of installed programs runs, and the
+  // elevated copy it hands its work to: no player needs to run, and the
+  // kept folder named is all they work on.
+  if (StartedAsElevatedCopy() && handoff.work == HandedWork::kRestore) {
+    RestoreKeptConfiguration(handoff.folder);
+  }
   if (!StartedAsElevatedCopy() && IsRestoreCommandLine(TextFromWide(commandLine).Str())) {
     WideString uncarried;
     Text kept = HandedFolderFromCommandLine(commandLine, &uncarried);

@@ -57,8 +57,9 @@ set(FB2K_E2E_I686_TESTS
   InstallTest.APlayerTheUserStartedBeforeTheLastBoxStaysTheOnlyOne
   InstallTest.CancelStartsNoPlayer
   # The undo in one step: the entry read back as Windows' list reads it, its
-  # command run as the list runs it.
+  # command run as the list runs it; the restore's elevated copy.
   UndoOfEachTarget.TheEntryBringsTheOldConfigurationBackInOneStep/Portable
+  Undo.TheElevatedCopyRestoresAsItsStarterStartsIt
   # The window's layout, keys and ways to end, for one scheme.
   WindowOfEachScheme.ShowsCentredWithTheSchemeAndItsDescriptionFocused/brisko
   WindowTest.TabMovesThroughTheControlsAndWraps

@@ -5,7 +5,10 @@
 // again and leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "install_fixture.h"
@@ -210,6 +213,62 @@ TEST_F(Undo, AKeptFolderThatIsGoneIsToldAndItsEntryGoes) {
   EXPECT_TRUE(Probe({"entries"}).empty()) << "the entry stays";
   EXPECT_TRUE(WaitUntil([&] { return !PathExists(UnixPath(RestorerOf(entry))); }, 40000, 250))
       << "the restorer stays";
+}
+
+// A restore into a folder that needs administrator rights goes through the
+// elevated copy, as the install does. Under Wine there is no elevation: a
+// probe does what the restorer does when it hands over (the handoff event,
+// the claim, the private command line with the token and the kept folder)
+// while an installer's window holds the single-instance mark. The copy takes
+// over, holds and judges the player's folder, closes the player, restores
+// and tells the outcome; the entry and the restorer are the desktop user's,
+// and only its starter lets them go.
+TEST_F(Undo, TheElevatedCopyRestoresAsItsStarterStartsIt) {
+  std::string target = PrepareTarget(false);
+  TreeState before = ReadTree(target + "/configuration");
+  std::string keptName = InstallBrisko(target, before);
+  ASSERT_FALSE(keptName.empty());
+  TreeState scheme = ReadTree(target + "/configuration");
+  Record entry = OnlyEntry();
+  ASSERT_FALSE(entry.empty());
+  std::string where = WindowsTarget(target);
+
+  run_ = std::make_unique<InstallerRun>("tavisk");
+  ASSERT_TRUE(run_->WaitForWindow()) << "the installer that holds the mark showed no window";
+  std::string starterText;
+  int starterResult = -1;
+  std::atomic<bool> starterEnded{false};
+  std::thread starter([&] {
+    starterText = ProbeText({"handoff", RestorerOf(entry), where + "\\" + keptName, "--elevated-restore"},
+                            &starterResult);
+    starterEnded = true;
+  });
+  std::vector<Record> boxes = AnswerBoxesOf("", [&] { return starterEnded.load(); }, 3, {});
+  starter.join();
+  ASSERT_EQ(starterResult, 0) << starterText;
+  std::vector<Record> ending = Records(starterText);
+  ASSERT_EQ(ending.size(), 1u) << starterText;
+  EXPECT_EQ(ending[0].at("handedover"), "1") << "the copy did not take over";
+  EXPECT_EQ(ending[0].at("exit"), "0");
+  std::vector<std::string> keptNow = NamesBeginning(target, "configuration.before-restore-");
+  ASSERT_EQ(keptNow.size(), 1u);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].at("title"), "温馨提示");
+  EXPECT_EQ(boxes[0].at("text"),
+            "foobar2000的配置已恢复为安装Brisko之前的配置：\r\n\r\n" + where +
+                "\\configuration\r\n\r\nBrisko的配置没有删除，它完整地保存在以下文件夹中：\r\n\r\n" +
+                where + "\\" + keptNow[0] +
+                "\r\n\r\n如需再次使用它，请关闭Foobar2000播放器，删除上面的configuration文件夹，"
+                "再把这个文件夹改名为configuration即可。");
+  EXPECT_EQ(ReadTree(target + "/configuration"), before);
+  EXPECT_EQ(ReadTree(target + "/" + keptNow[0]), scheme);
+  // The copy closed the player and started none: its starter does.
+  EXPECT_TRUE(PlayersFrom(PlayerFolder() + "/foobar2000.exe").empty()) << "a player runs";
+  EXPECT_EQ(Probe({"entries"}).size(), 1u) << "the copy touched the user's entry";
+  EXPECT_TRUE(PathExists(UnixPath(RestorerOf(entry))));
+  run_->Activate();
+  PressKeys("Escape");
+  EXPECT_TRUE(run_->WaitExit().has_value()) << "the installer that held the mark did not end";
 }
 
 }  // namespace

@@ -484,6 +484,21 @@ TEST(HandoffFromCommandLine, OnlyThePrivateFormCounts) {
   Handoff back = HandoffFromCommandLine(line.c_str());
   EXPECT_STREQ(back.token.Str(), kToken);
   EXPECT_STREQ(back.folder.Str(), "C:\\Program Files\\fb");
+  EXPECT_EQ(back.work, HandedWork::kInstall);
+  // The restore's own switch, and only that one, hands a restore over.
+  const char kKept[] = "C:\\Program Files\\fb\\configuration.before-A-20261214-1805";
+  line = std::string("x.exe ") + HandoffParameters(kToken, kKept, HandedWork::kRestore).Str();
+  EXPECT_EQ(line, std::string("x.exe --elevated-restore ") + kToken + " \"" + kKept + "\"");
+  back = HandoffFromCommandLine(line.c_str());
+  EXPECT_STREQ(back.token.Str(), kToken);
+  EXPECT_STREQ(back.folder.Str(), kKept);
+  EXPECT_EQ(back.work, HandedWork::kRestore);
+  for (const char* other : {"x.exe --elevated-restorex 0123456789abcdef0123456789abcdef \"C:\\fb\"",
+                            "x.exe --restore 0123456789abcdef0123456789abcdef \"C:\\fb\"",
+                            "x.exe --elevated-restore \"C:\\fb\""}) {
+    SCOPED_TRACE(other);
+    EXPECT_STREQ(HandoffFromCommandLine(other).token.Str(), "");
+  }
 }
 
 // Handing over to the elevated copy, with the start's outcome chosen by the

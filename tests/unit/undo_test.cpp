@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "installer/kept_configuration.h"
 #include "installer/restore_configuration.h"
@@ -49,6 +50,46 @@ TEST(KeptStampOf, AcceptsOnlyAKeptFolderOfAConfiguration) {
     EXPECT_EQ(time.wDay, c.day);
     EXPECT_EQ(time.wHour, c.hour);
     EXPECT_EQ(time.wMinute, c.minute);
+  }
+}
+
+// What the elevated copy's starter registers: the newest folder that an
+// install of the scheme kept since the handover began, and no other.
+TEST(NewestKeptSince, IsTheSchemesNewestSinceTheMinuteGiven) {
+  SYSTEMTIME since = {};
+  since.wYear = 2026;
+  since.wMonth = 12;
+  since.wDay = 14;
+  since.wHour = 18;
+  since.wMinute = 5;
+  const struct {
+    const char* what;
+    std::vector<std::string> folders;
+    const char* newest;  // "": none
+  } kCases[] = {
+      {"the one made then", {"configuration.before-Brisko-20261214-1805\\"},
+       "configuration.before-Brisko-20261214-1805"},
+      {"the newest of several",
+       {"configuration.before-Brisko-20261214-1805\\", "configuration.before-Brisko-20261214-1805-2\\",
+        "configuration.before-Brisko-20261214-1806\\", "configuration.before-Brisko-20261214-1804\\"},
+       "configuration.before-Brisko-20261214-1806"},
+      {"numbered in the same minute", {"configuration.before-Brisko-20261214-1805-12\\",
+                                       "configuration.before-Brisko-20261214-1805-3\\"},
+       "configuration.before-Brisko-20261214-1805-12"},
+      {"older ones are not this install's", {"configuration.before-Brisko-20261214-1804\\"}, ""},
+      {"another scheme's, or one whose name only begins with the scheme's",
+       {"configuration.before-Tavisk-20261214-1805\\", "configuration.before-Brisko-x-20261214-1805\\",
+        "configuration.before-restore-20261214-1805\\"},
+       ""},
+      {"a file is no kept folder", {"configuration.before-Brisko-20261214-1805"}, ""},
+      {"none", {}, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    ASSERT_TRUE(BuildTree(scratch.Path(), c.folders));
+    Text newest = NewestKeptSince((scratch / "configuration").c_str(), "Brisko", since);
+    EXPECT_EQ(std::string(newest.Str()), *c.newest ? scratch / c.newest : std::string());
   }
 }
 
