@@ -3,27 +3,24 @@
 #include "host/dialog.h"
 #include "host/file_tree.h"
 #include "host/file_calls.h"
-#include "host/held_folders.h"
 #include "host/program.h"
 #include "host/path_chars.h"
 #include "host/path_levels.h"
 #include "host/shell_folders.h"
 #include "host/zip/zip_verify.h"
+#include "installer/administrator_handover.h"
 #include "installer/configuration_backup.h"
 #include "installer/elevated_folder.h"
-#include "installer/elevation_handoff.h"
 #include "installer/folder_refusal.h"
 #include "installer/hotkey_check.h"
 #include "installer/kept_configuration.h"
 #include "installer/installer_window.h"
 #include "installer/player_folder.h"
-#include "installer/player_restart.h"
 #include "installer/player_shutdown.h"
 #include "installer/program_state.h"
 #include "installer/restorer.h"
 #include "installer/uninstall_entry.h"
 #include "installer/variant.h"
-#include "installer/write_probe.h"
 
 namespace {
 
@@ -143,40 +140,15 @@ void RegisterUndoOfElevatedCopy(const SYSTEMTIME& since) {
 // elevated copy of the installer, once. Returns only when the folder can be
 // written.
 void EnsureTargetWritable(ConfigurationBackup& backup) {
-  // The elevated copy never looks at per-user folders: its account may not
-  // be the user's.
-  bool perUser = !StartedAsElevatedCopy() && IsPerUserProfile(TargetDir);
-  switch (DecideOnWriteError(FolderWriteError(TargetDir), perUser)) {
-    case WriteAccess::kWritable:
-      return;
-    case WriteAccess::kFails:
-      ReportFailure(backup);
-    case WriteAccess::kAskAdministrator:
-      break;
-  }
-  if (StartedAsElevatedCopy()) ReportFailure(backup);
-  {
-    HeldPath held;
-    held.Hold(TargetDir);
-    EnsureSafeForAdministrator(held, nullptr, TargetDir);
-  }
   SYSTEMTIME handedAt;
   GetLocalTime(&handedAt);
-  switch (HandOverStartingPlayersAgain(SystemElevationSteps(), MainWindow().window, TargetDir)) {
-    case Elevation::kHandedOver:
+  switch (EnsureWritableOrHandOver(TargetDir, HandedWork::kInstall, "安装", "安装")) {
+    case WriteRoute::kWritable:
+      return;
+    case WriteRoute::kFails:
+      break;
+    case WriteRoute::kHandedOver:
       RegisterUndoOfElevatedCopy(handedAt);
-      ExitProgram(0);
-    case Elevation::kDeclined:
-      ShowMessage("安装需要管理员权限才能修改foobar2000的配置文件夹。您没有同意授权，"
-                  "配置没有任何改动。",
-                  kDeclinedFlags, "温馨提示");
-      ExitProgram(0);
-    case Elevation::kFailed:
-      // Nothing has been touched yet: the player runs and the folder is as
-      // it was. The user learns that it was the handing over that failed.
-      ShowMessage("安装需要管理员权限才能修改foobar2000的配置文件夹，但以管理员权限启动的"
-                  "安装程序未能接手安装。配置没有任何改动。",
-                  kFailureFlags, "抱歉");
       ExitProgram(0);
   }
   ReportFailure(backup);

@@ -5,24 +5,22 @@
 #include "host/dialog.h"
 #include "host/file_calls.h"
 #include "host/file_tree.h"
-#include "host/held_folders.h"
 #include "host/path_chars.h"
 #include "host/path_levels.h"
 #include "host/program.h"
 #include "host/shell_folders.h"
+#include "installer/administrator_handover.h"
 #include "installer/elevated_folder.h"
 #include "installer/elevation_handoff.h"
 #include "installer/folder_refusal.h"
 #include "installer/installer_window.h"
 #include "installer/kept_configuration.h"
 #include "installer/player_folder.h"
-#include "installer/player_restart.h"
 #include "installer/player_shutdown.h"
 #include "installer/program_state.h"
 #include "installer/restorer.h"
 #include "installer/retry.h"
 #include "installer/uninstall_entry.h"
-#include "installer/write_probe.h"
 #include "winutil/image_path.h"
 
 namespace {
@@ -178,33 +176,16 @@ void EnsureSafeForElevatedRestore(TextRef kept, TextRef configuration) {
 // configuration, the entry and this restorer go. Returns only when this
 // process can change the folder itself.
 void EnsureWritableForRestore(TextRef kept, TextRef configuration) {
-  switch (DecideOnWriteError(FolderWriteError(TargetDir), IsPerUserProfile(TargetDir))) {
-    case WriteAccess::kWritable:
+  switch (EnsureWritableOrHandOver(kept, HandedWork::kRestore, "恢复原来的配置", "恢复")) {
+    case WriteRoute::kWritable:
       return;
-    case WriteAccess::kFails:
-      Fail("这个文件夹无法修改。配置没有任何改动。");
-    case WriteAccess::kAskAdministrator:
+    case WriteRoute::kFails:
       break;
-  }
-  {
-    HeldPath held;
-    held.Hold(TargetDir);
-    EnsureSafeForAdministrator(held, nullptr, TargetDir);
-  }
-  switch (HandOverStartingPlayersAgain(SystemElevationSteps(), MainWindow().window, kept,
-                                       HandedWork::kRestore)) {
-    case Elevation::kHandedOver:
+    case WriteRoute::kHandedOver:
       if (!IsRealFolder(kept) && PathExists(configuration)) LetTheUndoGo(TargetDir, kept);
       ExitProgram(0);
-    case Elevation::kDeclined:
-      ShowMessage("恢复原来的配置需要管理员权限才能修改foobar2000的配置文件夹。您没有同意授权，"
-                  "配置没有任何改动。",
-                  kDoneFlags, "温馨提示");
-      ExitProgram(0);
-    case Elevation::kFailed:
-      break;
   }
-  Fail("以管理员权限启动的程序未能接手恢复。配置没有任何改动。");
+  Fail("这个文件夹无法修改。配置没有任何改动。");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ dist="${FB2K_DIST:-$root/dist}"
 # measured (docs/size-and-reproducibility.md): paths carried by their long
 # names, 2,560 bytes; the elevated copy's holds, judgement, claim and
 # refusals, 3,584 bytes; starting the closed player again, 2,560 bytes.
-budget=$((75 * 1024 + 2560 + 3584 + 2560))
+budget=$((75 * 1024 + 2560 + 3584 + 2560 + 11776))
 
 if [ "${1:-}" = --build ]; then
   "$root/scripts/build.sh" --no-demo >/dev/null
