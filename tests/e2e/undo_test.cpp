@@ -215,6 +215,40 @@ TEST_F(Undo, AKeptFolderThatIsGoneIsToldAndItsEntryGoes) {
       << "the restorer stays";
 }
 
+// A rename that fails midway (another program holds the kept folder open):
+// what was renamed is put back, one "抱歉" says so, the player that was
+// closed runs again, and the entry and the restorer stay for another try.
+TEST_F(Undo, ARenameThatFailsPutsEverythingBack) {
+  std::string target = PrepareTarget(false);
+  TreeState before = ReadTree(target + "/configuration");
+  std::string keptName = InstallBrisko(target, before);
+  ASSERT_FALSE(keptName.empty());
+  TreeState scheme = ReadTree(target + "/configuration");
+  Record entry = OnlyEntry();
+  ASSERT_FALSE(entry.empty());
+  std::string kept = WindowsPath(target + "/" + keptName);
+  std::string ready = root_ + "/held.ready";
+  WineProcess holder(GetPaths().helpers + "/holdfile.exe",
+                     {"--after", kept, "--hold", kept, "--ready", WindowsPath(ready)});
+  ASSERT_TRUE(WaitUntil([&] { return PathExists(ready); }, StartTimeoutMs())) << "the folder is not held";
+
+  std::vector<Record> boxes = RunUninstall(entry, kYes);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].at("icon"), "question");
+  EXPECT_EQ(boxes[1].at("title"), "抱歉");
+  EXPECT_EQ(boxes[1].at("icon"), "error");
+  EXPECT_EQ(boxes[1].at("text"),
+            "未能恢复原来的foobar2000配置：保存原来配置的文件夹无法改名（可能正被其他程序使用）。"
+            "配置没有任何改动。");
+  holder.Kill();
+  EXPECT_EQ(ReadTree(target + "/configuration"), scheme);
+  EXPECT_EQ(ReadTree(target + "/" + keptName), before);
+  EXPECT_TRUE(NamesBeginning(target, "configuration.before-restore-").empty());
+  ExpectOnePlayerRunning();
+  EXPECT_EQ(Probe({"entries"}).size(), 1u) << "the entry went";
+  EXPECT_TRUE(PathExists(UnixPath(RestorerOf(entry)))) << "the restorer went";
+}
+
 // A restore into a folder that needs administrator rights goes through the
 // elevated copy, as the install does. Under Wine there is no elevation: a
 // probe does what the restorer does when it hands over (the handoff event,

@@ -6,7 +6,8 @@
 //
 // --after          wait (polling every millisecond) until this path exists
 // --hold           then open or create this file for reading and writing,
-//                  sharing reading and writing but not deletion
+//                  sharing reading and writing but not deletion; a folder
+//                  is opened as itself, which keeps it from being renamed
 // --ready          create this file once the handle is held
 // --release-after  close the handle this long after getting it and end;
 //                  without it the handle is held until the process is ended
@@ -33,9 +34,13 @@ int main(int argc, char** argv) {
   if (!after || !hold) return 2;
   while (GetFileAttributesA(after) == INVALID_FILE_ATTRIBUTES) Sleep(1);
   HANDLE held = INVALID_HANDLE_VALUE;
+  DWORD attributes = GetFileAttributesA(hold);
+  bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
   while (held == INVALID_HANDLE_VALUE) {
-    held = CreateFileA(hold, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    held = CreateFileA(hold, folder ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       folder ? OPEN_EXISTING : OPEN_ALWAYS,
+                       folder ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL, nullptr);
     if (held == INVALID_HANDLE_VALUE) Sleep(1);
   }
   if (ready) {
