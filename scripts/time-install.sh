@@ -87,7 +87,7 @@ for round in $(seq 1 "$rounds"); do
       echo "time-install: the installer ended without showing 恭喜" >&2
       exit 1
     fi
-    if [ "$SECONDS" -ge "$_wait_deadline" ]; then
+    if wait_over; then
       echo "time-install: no 恭喜 box within the $round_limit s allowed" >&2
       exit 1
     fi

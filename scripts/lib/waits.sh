@@ -4,6 +4,7 @@
 #
 #   wait_limit <seconds>                   the waits that follow end within
 #                                          <seconds> from now, all together
+#   wait_over                              true once that time has run out
 #   wait_for_window <what> <xdotool search arguments...>
 #                                          prints the first window found
 #   wait_for_end <pid> <what>              until the process has ended
@@ -23,7 +24,7 @@ wait_limit() {
   _wait_deadline=$((SECONDS + $1))
 }
 
-_wait_over() {
+wait_over() {
   [ "$SECONDS" -ge "$_wait_deadline" ]
 }
 
@@ -41,7 +42,7 @@ wait_for_window() {
       echo "$xid"
       return 0
     fi
-    _wait_over && { _wait_fail "$what did not appear"; return 1; }
+    wait_over && { _wait_fail "$what did not appear"; return 1; }
     sleep 0.05
   done
 }
@@ -49,7 +50,7 @@ wait_for_window() {
 wait_for_end() {
   local pid=$1 what=$2
   while kill -0 "$pid" 2>/dev/null; do
-    _wait_over && { _wait_fail "$what did not end"; return 1; }
+    wait_over && { _wait_fail "$what did not end"; return 1; }
     sleep 0.1
   done
   wait "$pid" 2>/dev/null || true
@@ -97,7 +98,7 @@ answer_boxes_until_end() {
       return 0
     fi
     boxes=$(_boxes_on_screen)
-    if _wait_over; then
+    if wait_over; then
       _wait_fail "$image did not end (boxes on screen: $(cut -f4 <<<"$boxes" | paste -sd, -))"
       return 1
     fi
