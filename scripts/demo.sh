@@ -41,6 +41,8 @@ fi
 . "$root/scripts/lib/wine-session.sh"
 # shellcheck source=lib/x32-session.sh
 . "$root/scripts/lib/x32-session.sh"
+# shellcheck source=lib/waits.sh
+. "$root/scripts/lib/waits.sh"
 headless=0
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   export FB2K_KEEP_DISPLAY=1
@@ -115,7 +117,8 @@ if [ $headless = 1 ]; then
   import -window "$xid" "$shot"
   echo "demo: no display here; the window appeared on a private one and is in $shot"
   xdotool windowactivate --sync "$xid" key Escape 2>/dev/null || true
-  wait "$installer_pid" || true
+  wait_limit 60
+  wait_for_end "$installer_pid" "the installer, closed with Escape,"
 else
   echo "demo: press Install (or Cancel) in the window"
   wait "$installer_pid" || true

@@ -14,6 +14,8 @@ maker="$dist/x64/scheme-maker.exe"
 
 # shellcheck source=lib/wine-session.sh
 . "$root/scripts/lib/wine-session.sh"
+# shellcheck source=lib/waits.sh
+. "$root/scripts/lib/waits.sh"
 prefix="$build/demo-prefix"
 unset DISPLAY
 trap wine_session_stop EXIT
@@ -30,17 +32,12 @@ cp "$maker" "$schemes/scheme-maker.exe"
 wine_run start 'C:\schemes\scheme-maker.exe' 'C:\schemes\brisko' >/dev/null 2>&1 &
 starter=$!
 
-xid=""
-for _ in $(seq 1 150); do
-  xid=$(xdotool search --onlyvisible --name '^scheme-maker$' 2>/dev/null | head -n 1 || true)
-  [ -n "$xid" ] && break
-  sleep 0.1
-done
-[ -n "$xid" ] || { echo "screenshot-maker: the message did not appear" >&2; exit 1; }
+wait_limit 60
+xid=$(wait_for_window "the maker's message" --onlyvisible --name '^scheme-maker$')
 sleep 0.5
 mkdir -p "$(dirname "$shot")"
 import -window "$xid" "$shot"
 xdotool windowactivate --sync "$xid" key Return 2>/dev/null || true
-wait "$starter" || true
+wait_for_end "$starter" "the maker, its message answered,"
 [ -f "$schemes/brisko-installer.exe" ] || { echo "screenshot-maker: no installer was written" >&2; exit 1; }
 echo "screenshot-maker: $shot"

@@ -48,11 +48,17 @@ sign_one() {
   # printf is a shell builtin: the password appears in no process's arguments.
   # osslsigncode cannot read an empty password file; without a password it
   # opens the PKCS#12 file with none.
+  # Bounded: a time-stamp server may never answer.
   if [ -n "${FB2K_SIGN_PASSWORD:-}" ]; then
-    osslsigncode sign "${options[@]}" -readpass <(printf '%s' "$FB2K_SIGN_PASSWORD") \
+    timeout 300 osslsigncode sign "${options[@]}" -readpass <(printf '%s' "$FB2K_SIGN_PASSWORD") \
       -in "$exe" -out "$signed" >/dev/null || status=$?
   else
-    osslsigncode sign "${options[@]}" -in "$exe" -out "$signed" >/dev/null || status=$?
+    timeout 300 osslsigncode sign "${options[@]}" -in "$exe" -out "$signed" >/dev/null || status=$?
+  fi
+  if [ $status -eq 124 ]; then
+    rm -f "$signed"
+    echo "sign: signing ${exe#"$dist"/} did not end within 300 s" >&2
+    return 1
   fi
   if [ $status -ne 0 ] || [ ! -s "$signed" ]; then
     rm -f "$signed"

@@ -38,7 +38,11 @@ breakdown() {
   link=${link#": && "}
   link=${link%" && :"}
   link=${link//"-o ${exe#"$build/i686/"}"/"-o $work/mapped.exe -Wl,-Map,$work/map.txt"}
-  if ! (cd "$build/i686" && eval "$link") >/dev/null 2>&1 || ! cmp -s "$exe" "$work/mapped.exe"; then
+  # In the C locale: the linker writes the map's headings in the locale's
+  # language (the suite runs in zh_CN.UTF-8), and the sums below look for
+  # the English ones.
+  if ! (cd "$build/i686" && export LC_ALL=C LANGUAGE= && eval "$link") >/dev/null 2>&1 ||
+    ! cmp -s "$exe" "$work/mapped.exe"; then
     echo "  (no breakdown: the installer could not be linked again as built)"
     rm -rf "$work"
     return

@@ -3,7 +3,12 @@
 # wineserver. Everything started here is stopped by wine_session_stop.
 #
 #   wine_session_start <prefix folder> [fresh]
+#   wine_session_join_or_start <prefix folder> [fresh]
+#                                         # with FB2K_KEEP_SESSION set, the session that
+#                                         # runs already (sets WINE_SESSION_JOINED=1)
 #   wine_run <program.exe> [args...]      # wine64, without root's file-access override
+#   wine_run_within <seconds> <program.exe> [args...]
+#                                         # the same, ended after <seconds> (status 124)
 #   wine_session_stop
 # scripts/lib/x32-session.sh adds a 32-bit prefix beside it.
 
@@ -46,6 +51,26 @@ wine_session_start() {
     export DISPLAY=$WINE_DISPLAY
   fi
   wine_prefix_start "$WINE64"
+}
+
+# With FB2K_KEEP_SESSION set, joins the session that runs already: the
+# prefix $WINEPREFIX, whose wineserver runs, on the display $DISPLAY
+# (scripts/test.sh exports both to the suite's tests, with its desktop
+# shell). wine_session_stop then stops nothing of it: what the script
+# started there is the script's to end. Without FB2K_KEEP_SESSION, or with
+# no such session running, starts one as wine_session_start does.
+WINE_SESSION_JOINED=0
+wine_session_join_or_start() {
+  if [ -n "${FB2K_KEEP_SESSION:-}" ]; then
+    if [ -n "${WINEPREFIX:-}" ] && [ -n "${DISPLAY:-}" ] && _wine_server_alive "$WINEPREFIX" &&
+      xdpyinfo >/dev/null 2>&1; then
+      wine_env
+      WINE_SESSION_JOINED=1
+      return 0
+    fi
+    echo "no Wine session runs to join (WINEPREFIX, DISPLAY); starting one" >&2
+  fi
+  wine_session_start "$@"
 }
 
 # A private Xvfb display with openbox, stopped by wine_session_stop; its
@@ -179,6 +204,12 @@ build_stand_in_player() {
 
 wine_run() {
   "${WINE_PRIV[@]}" "$WINE64" "$@"
+}
+
+wine_run_within() {
+  local seconds=$1
+  shift
+  timeout --kill-after=10 "$seconds" "${WINE_PRIV[@]}" "$WINE64" "$@"
 }
 
 # The desktop's shell window for the session: a hidden stand-in (build it

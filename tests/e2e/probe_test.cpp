@@ -17,6 +17,8 @@
 namespace e2e {
 namespace {
 
+constexpr int kOkAnswer = 1;  // what `probe box` ends with when OK closed it
+
 TEST(ProbeTest, NamesTheStandardIconOfEachBox) {
   struct Case {
     const char* flags;
@@ -33,7 +35,33 @@ TEST(ProbeTest, NamesTheStandardIconOfEachBox) {
     EXPECT_EQ(shown->at("title"), "probe");
     EXPECT_EQ(shown->at("icon"), c.icon);
     PressOk(*shown);
-    EXPECT_EQ(box.WaitExit(ExitTimeoutMs()), 0);
+    EXPECT_EQ(box.WaitExit(ExitTimeoutMs()), kOkAnswer);
+  }
+}
+
+// The button that Enter presses, as the probe names it, is the one that the
+// box answers with when a user presses Enter: the scripts that run an
+// installer to its end answer each box so.
+TEST(ProbeTest, NamesTheButtonThatEnterPresses) {
+  struct Case {
+    const char* flags;  // MB_SETFOREGROUND with buttons and a default
+    const char* enter;
+  } cases[] = {
+      {"0x10000", "1"},  // OK
+      {"0x10001", "1"},  // OK, Cancel
+      {"0x10101", "2"},  // OK, Cancel; Cancel the default
+      {"0x10024", "6"},  // Yes, No
+      {"0x10124", "7"},  // Yes, No; No the default
+      {"0x10203", "2"},  // Yes, No, Cancel; Cancel the default
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    WineProcess box(GetPaths().helpers + "/probe.exe", {"box", c.flags});
+    std::optional<Record> shown = WaitForMessageBox(StartTimeoutMs());
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->at("enter"), c.enter);
+    PressKeys("Return");
+    EXPECT_EQ(box.WaitExit(ExitTimeoutMs()), std::atoi(c.enter));
   }
 }
 

@@ -3,7 +3,8 @@
 // as key=value separated by tabs, texts in UTF-8 with \t \n \r \\ escaped.
 //
 //   probe windows [--all]        top-level windows (visible ones unless --all);
-//                                message boxes ("#32770") also give text=, buttons= and
+//                                message boxes ("#32770") also give text=, buttons=,
+//                                enter= (the id of the button that Enter presses) and
 //                                icon= (information, warning, error, question, none, or
 //                                unknown for an icon that is none of these)
 //   probe children HWND          the window's child windows
@@ -23,7 +24,8 @@
 //   probe press HWND [ID]        posts WM_COMMAND ID (default IDOK) to a dialog
 //   probe show HWND CMD          ShowWindow(HWND, CMD), e.g. 6 to minimise
 //   probe box FLAGS              shows a message box "probe" with MessageBoxW flags FLAGS
-//                                (for the probe's own test); returns when it is closed
+//                                (for the probe's own test); returns when it is closed,
+//                                with the id of the button that closed it as its result
 //   probe event NAME             exists=1 when a named event of that name exists
 //   probe folders                appdata= and temp= as the Windows API reports them
 //   probe processes NAME [--end] the processes whose image name is NAME (any case): pid=,
@@ -267,7 +269,25 @@ std::string StandardIconOf(HWND iconControl) {
   return "unknown";
 }
 
-// A message box's text, its visible buttons as id:text, and its icon.
+// The id of the button that Enter presses in a dialog, chosen as the dialog
+// manager chooses it: the focused control when it is the default push
+// button, else the dialog's default id, else IDOK.
+int EnterButton(HWND dialog) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  HWND focus = nullptr;
+  if (GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info)) focus = info.hwndFocus;
+  if (focus && IsChild(dialog, focus) && _wcsicmp(ClassOf(focus).c_str(), L"Button") == 0 &&
+      (GetWindowLongW(focus, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+    return GetDlgCtrlID(focus);
+  }
+  DWORD_PTR defId = 0;
+  if (Ask(dialog, DM_GETDEFID, 0, 0, &defId) && HIWORD(defId) == DC_HASDEFID) return LOWORD(defId);
+  return IDOK;
+}
+
+// A message box's text, its visible buttons as id:text, the button that
+// Enter presses, and its icon.
 void DescribeBox(HWND box, std::string& line) {
   std::string buttons;
   std::string icon = "none";
@@ -286,6 +306,7 @@ void DescribeBox(HWND box, std::string& line) {
     }
   }
   Field(line, "buttons", buttons);
+  Field(line, "enter", EnterButton(box));
   Field(line, "icon", icon);
 }
 
@@ -797,7 +818,7 @@ int main() {
   else if (!strcmp(command, "press") && argc > 2)
     result = Press(ParseHandle(argv[2]), argc > 3 ? atoi(argv[3]) : IDOK);
   else if (!strcmp(command, "box") && argc > 2)
-    MessageBoxW(nullptr, L"probe", L"probe", strtoul(argv[2], nullptr, 0)), result = 0;
+    result = MessageBoxW(nullptr, L"probe", L"probe", strtoul(argv[2], nullptr, 0));
   else if (!strcmp(command, "event") && argc > 2) result = Event(argv[2]);
   else if (!strcmp(command, "show") && argc > 3)
     result = ShowWindowAsync(ParseHandle(argv[2]), atoi(argv[3])) ? 0 : 1;
