@@ -40,6 +40,9 @@ finish() {
     # Only what this script started ends; the session goes on.
     if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
     end_players
+    # Each install left its entry in the user's list of installed programs
+    # and its restorer: the session's other users start without them.
+    wine_run_within 30 "$probe" forget >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX/drive_c/timing-player"
   fi
   wine_session_stop
