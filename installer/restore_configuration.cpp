@@ -33,17 +33,14 @@ constexpr uint32_t kRetryBudgetMs = 3000;
 // The name part of the folder that keeps the configuration a restore replaced.
 constexpr char kRestoreName[] = "restore";
 
-// The profile folder whose players the restore closes.
-Text g_target;
-
-// A player of the profile folder: one whose profile is that folder, or one
+// A player of the profile folder (TargetDir): one whose profile is that folder, or one
 // whose path cannot be read, which might be.
 bool IsPlayerOfTarget(DWORD id) {
   Text folder = PlayerFolderFromImagePath(GetProcessImagePath(id));
   if (folder.IsEmpty()) return true;
   Text appData = UsesUserProfiles(folder) ? GetSpecialFolder(kFolderAppData) : Text();
   Text profile = ProfileFolderOf(folder, appData);
-  return CompareText(ToLowerText(profile), ToLowerText(g_target)) == 0;
+  return CompareText(ToLowerText(profile), ToLowerText(TargetDir)) == 0;
 }
 
 int ListPlayersOfTarget(const char* image, DWORD* ids, int capacity) {
@@ -204,7 +201,6 @@ void RestoreKeptConfiguration(TextRef kept) {
   if (!KeptStampOf(kept, &when) || target.IsEmpty()) {
     Fail("这不是安装程序保存的配置文件夹。配置没有任何改动。");
   }
-  g_target = target;
   ReleaseText(TargetDir);
   TargetDir = target;
   Text configuration = JoinPath(target, "configuration");
