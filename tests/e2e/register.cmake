@@ -92,9 +92,11 @@ set(FB2K_E2E_LOCALE_TESTS
   ForeignProfile.InstallsIntoAnApplicationDataFolderEndingInABackslashByte
   NamesOfCodePage936.APortablePlayerInAFolderEndingInABackslashByte
   NamesOfCodePage936.APlayerFolderWithA932LeadSecondByteKeepsTheNewestThree
-  # Folders named with characters that code page 936 lacks.
+  # Folders named with characters that code page 936 lacks, and entries so
+  # named in the old configuration.
   LongNames.APortablePlayerIsInstalledIntoAndTheKeptFolderNamedByItsLongName
   ForeignProfile.InstallsIntoAProfileWhoseNameTheCodePageLacksAndNamesItsLongPath
+  InstallTest.NamesTheCodePageLacksAreKeptAsTheirAsciiTwins
   ElevatedCopy.InstallsIntoAFolderWhoseNameTheCodePageLacks
   MakerTest.TheMakerWritesTheSameInstallerWhateverTheCodePage
   MakerTest.AChineseFolderBecomesAnInstallerThatInstallsIt)
