@@ -17,6 +17,9 @@ constexpr uint32_t kNotStartedFlags = 0x10040;  // information icon, set foregro
 
 Text g_players[kMaxPlayersAsked];
 int g_playerCount = 0;
+// A player was noted whose path could not be read or carried: closed, it
+// cannot be started again.
+bool g_unnamedPlayer = false;
 bool g_startAtExit = false;
 
 bool RunsFrom(TextRef path) {
@@ -38,6 +41,11 @@ bool StartPlayer(TextRef path) {
 }
 
 void TellNotStarted(TextRef path) {
+  if (TextLength(path) == 0) {
+    ShowMessage("安装程序关闭了Foobar2000播放器，但无法重新启动它。\r\n\r\n您可以手动启动它。",
+                kNotStartedFlags, "温馨提示");
+    return;
+  }
   ShowMessageNamingPaths("安装程序未能重新启动Foobar2000播放器：\r\n\r\n", path,
                          "\r\n\r\n您可以手动启动它。", kNotStartedFlags, "温馨提示");
 }
@@ -53,6 +61,7 @@ void NotePlayers(const DWORD* ids, int count) {
   for (int i = 0; i < count && g_playerCount < kMaxPlayersAsked; ++i) {
     Text path = GetProcessImagePath(ids[i]);
     bool noted = path.IsEmpty();
+    if (noted) g_unnamedPlayer = true;
     for (int j = 0; j < g_playerCount && !noted; ++j) noted = SameImageName(g_players[j], path);
     if (!noted) g_players[g_playerCount++] = path;
   }
@@ -72,6 +81,8 @@ void StartNotedPlayers(const PlayerStartSteps& steps) {
     }
     g_players[i].Release();
   }
+  if (g_startAtExit && g_unnamedPlayer) steps.tellNotStarted(Text());
+  g_unnamedPlayer = false;
   g_playerCount = 0;
   g_startAtExit = false;
 }

@@ -66,15 +66,18 @@ bool Start(TextRef path) {
   g_log.push_back(std::string(g_copyEnded ? "start " : "start before the copy ended ") + path.p);
   return !g_startFails;
 }
-void Tell(TextRef path) { g_log.push_back(std::string("tell ") + path.p); }
+void Tell(TextRef path) {
+  g_log.push_back(std::string("tell ") + (TextLength(path) ? path.p : "<a player without a path>"));
+}
 
 const PlayerStartSteps kFakeStarts = {Runs, Start, Tell};
 
 std::string PathOf(DWORD id) { return GetProcessImagePath(id).Str(); }
 
-// Each path once, however many players run from it; a process whose path
-// cannot be read is left out. Started only when no process runs from the
-// path; a start that fails is told, naming the path.
+// Each path once, however many players run from it. Started only when no
+// process runs from the path; a start that fails is told, naming the path.
+// A process whose path cannot be read is closed but cannot be started: that
+// is told once, after the others, whenever the players are started again.
 TEST(StartNotedPlayers, StartsEachClosedPathOnceWhenNothingRunsFromIt) {
   HelperCopies players;
   const DWORD first = players.StartPlayer("a\\foobar2000.exe");
@@ -85,27 +88,34 @@ TEST(StartNotedPlayers, StartsEachClosedPathOnceWhenNothingRunsFromIt) {
   ASSERT_EQ(PathOf(again), a);
   ASSERT_NE(a, b);
   ASSERT_NE(b.find("\\\xDF\x5C\\"), std::string::npos) << b;  // 運 as code page 936 bytes
-  const DWORD noted[] = {first, again, 0xFFFFFFF0u, other};
+  const DWORD unread = 0xFFFFFFF0u;
+  const std::string unnamed = "tell <a player without a path>";
 
   struct Case {
     const char* what;
+    std::vector<DWORD> noted;
     bool atExit;  // StartNotedPlayersAtExit was called
     std::vector<std::string> running;
     bool startFails;
     std::vector<std::string> log;
   } cases[] = {
-      {"nothing closed, nothing started", false, {}, false, {}},
-      {"both closed", true, {}, false, {"start " + a, "start " + b}},
-      {"one started again meanwhile", true, {b}, false, {"start " + a}},
-      {"both still run", true, {a, b}, false, {}},
-      {"the starts fail", true, {}, true, {"start " + a, "tell " + a, "start " + b, "tell " + b}},
+      {"nothing closed, nothing started", {first, again, unread, other}, false, {}, false, {}},
+      {"both closed", {first, again, other}, true, {}, false, {"start " + a, "start " + b}},
+      {"both closed, and one whose path was not read", {first, again, unread, other}, true, {}, false,
+       {"start " + a, "start " + b, unnamed}},
+      {"one started again meanwhile", {first, again, unread, other}, true, {b}, false,
+       {"start " + a, unnamed}},
+      {"both still run", {first, again, unread, other}, true, {a, b}, false, {unnamed}},
+      {"only one without a path", {unread, unread}, true, {}, false, {unnamed}},
+      {"the starts fail", {first, again, unread, other}, true, {}, true,
+       {"start " + a, "tell " + a, "start " + b, "tell " + b, unnamed}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     g_log.clear();
     g_running = c.running;
     g_startFails = c.startFails;
-    NotePlayers(noted, 4);
+    NotePlayers(c.noted.data(), static_cast<int>(c.noted.size()));
     if (c.atExit) StartNotedPlayersAtExit();
     StartNotedPlayers(kFakeStarts);
     EXPECT_EQ(g_log, c.log);
