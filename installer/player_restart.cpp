@@ -9,11 +9,14 @@
 #include "installer/player_folder.h"
 #include "installer/player_shutdown.h"
 #include "installer/program_state.h"
+#include "installer/retry.h"
 #include "winutil/image_path.h"
 
 namespace {
 
 constexpr uint32_t kNotStartedFlags = 0x10040;  // information icon, set foreground
+// How long a start through the desktop's shell has to show a process.
+constexpr uint32_t kDesktopStartMs = 5000;
 
 Text g_players[kMaxPlayersAsked];
 int g_playerCount = 0;
@@ -37,7 +40,8 @@ bool RunsFrom(TextRef path) {
 bool StartPlayer(TextRef path) {
   StartRoute route = ThisProcessStartRoute();
   if (route == StartRoute::kByHand) return false;
-  return route == StartRoute::kThroughDesktop ? StartThroughDesktop(path) : StartDirectly(path);
+  if (route == StartRoute::kDirect) return StartDirectly(path);
+  return StartedThroughDesktop(path, StartThroughDesktop, RunsFrom, kDesktopStartMs);
 }
 
 void TellNotStarted(TextRef path) {
@@ -73,6 +77,11 @@ void StartNotedPlayersAtExit() {
 }
 
 const PlayerStartSteps& SystemPlayerStartSteps() { return kSystemSteps; }
+
+bool StartedThroughDesktop(TextRef path, bool (*start)(TextRef), bool (*runs)(TextRef),
+                           uint32_t waitMs) {
+  return start(path) && RetryBudget(waitMs).Run([&] { return runs(path); });
+}
 
 void StartNotedPlayers(const PlayerStartSteps& steps) {
   for (int i = 0; i < g_playerCount; ++i) {

@@ -31,6 +31,11 @@ struct PlayerStartSteps {
   void (*tellNotStarted)(TextRef path);
 };
 const PlayerStartSteps& SystemPlayerStartSteps();
+// A start through the desktop's shell (`start`, StartThroughDesktop), which
+// answers success whatever comes of it: true only once a process runs from
+// the path (`runs`), asked until waitMs have passed.
+bool StartedThroughDesktop(TextRef path, bool (*start)(TextRef), bool (*runs)(TextRef),
+                           uint32_t waitMs);
 
 // Once StartNotedPlayersAtExit was called: starts each noted player from
 // whose path no process runs (a player that still runs, or that the user

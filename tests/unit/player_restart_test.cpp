@@ -127,6 +127,54 @@ TEST(StartNotedPlayers, StartsEachClosedPathOnceWhenNothingRunsFromIt) {
   }
 }
 
+// The desktop's shell answers every start with success: a start through it
+// counts only once a process runs from the path within the wait, and a start
+// that it refuses is not waited for. A failure is then told as for a direct
+// start that failed (StartNotedPlayers above).
+namespace desktop {
+constexpr int kNever = -1;
+int g_starts = 0, g_looks = 0, g_runsFromLook = 0;
+bool g_accepts = true;
+bool Start(TextRef) {
+  ++g_starts;
+  return g_accepts;
+}
+bool Runs(TextRef) {
+  ++g_looks;
+  return g_runsFromLook != kNever && g_looks >= g_runsFromLook;
+}
+}  // namespace desktop
+
+TEST(StartedThroughDesktop, CountsOnlyWhenAProcessRunsFromThePath) {
+  struct Case {
+    const char* what;
+    bool accepts;
+    int runsFromLook;  // the first look that sees it running
+    bool started;
+    bool looked;
+  } cases[] = {
+      {"it runs at the first look", true, 1, true, true},
+      {"it runs at the third look", true, 3, true, true},
+      {"nothing comes of it", true, desktop::kNever, false, true},
+      {"the shell refuses", false, 1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    desktop::g_starts = desktop::g_looks = 0;
+    desktop::g_accepts = c.accepts;
+    desktop::g_runsFromLook = c.runsFromLook;
+    EXPECT_EQ(StartedThroughDesktop("C:\\fb\\foobar2000.exe", desktop::Start, desktop::Runs, 2000),
+              c.started);
+    EXPECT_EQ(desktop::g_starts, 1);
+    EXPECT_EQ(desktop::g_looks > 0, c.looked);
+    if (c.started) {
+      EXPECT_EQ(desktop::g_looks, c.runsFromLook) << "looked on after it ran";
+    } else if (c.looked) {
+      EXPECT_GT(desktop::g_looks, 1) << "gave up at the first look";
+    }
+  }
+}
+
 // Ending the players notes each one listed, so that the program's end starts
 // it again; here "the player" is this test program, which is never asked.
 namespace fake_end {
