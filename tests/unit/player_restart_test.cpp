@@ -24,6 +24,8 @@ namespace {
 // Only a full token with a limited twin runs above the desktop's rights, and
 // only a desktop shell that runs with less can start the player with them;
 // without a shell, a raised installer never starts it with its own rights.
+// A process of another account than the shell's (a secondary logon, raised
+// or not) never starts it directly: the desktop's shell does.
 TEST(StartRouteFor, OnlyARaisedTokenBelowWhichTheShellRunsStartsThroughTheDesktop) {
   constexpr StartRoute kDirect = StartRoute::kDirect, kDesktop = StartRoute::kThroughDesktop,
                        kByHand = StartRoute::kByHand;
@@ -43,6 +45,11 @@ TEST(StartRouteFor, OnlyARaisedTokenBelowWhichTheShellRunsStartsThroughTheDeskto
       {"run as administrator, no desktop shell", true, TokenElevationTypeFull, ShellRights::kNone, kByHand},
       {"XP, no desktop shell", false, TokenElevationTypeDefault, ShellRights::kNone, kDirect},
       {"not raised, no shell", true, TokenElevationTypeLimited, ShellRights::kNone, kDirect},
+      {"XP's Run as, another account", false, TokenElevationTypeDefault, ShellRights::kAnotherUser, kDesktop},
+      {"a standard user's run as administrator without consent prompts", true, TokenElevationTypeDefault,
+       ShellRights::kAnotherUser, kDesktop},
+      {"an administrator's credentials typed at the consent prompt", true, TokenElevationTypeFull,
+       ShellRights::kAnotherUser, kDesktop},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -287,6 +287,7 @@ const KnownImport kKnownImports[] = {
     {"advapi32.dll", "CryptGetHashParam", kWindowsXP},
     {"advapi32.dll", "CryptHashData", kWindowsXP},
     {"advapi32.dll", "CryptReleaseContext", kWindowsXP},
+    {"advapi32.dll", "EqualSid", kWindows2000},
     {"advapi32.dll", "GetSecurityDescriptorDacl", kWindows2000},
     {"advapi32.dll", "GetSecurityDescriptorOwner", kWindows2000},
     {"advapi32.dll", "GetSecurityInfo", kWindowsXP},
