@@ -278,6 +278,7 @@ struct KnownImport {
   uint16_t since;
 };
 const KnownImport kKnownImports[] = {
+    {"advapi32.dll", "AdjustTokenPrivileges", kWindows2000},
     {"advapi32.dll", "ConvertSidToStringSidA", kWindows2000},
     {"advapi32.dll", "ConvertStringSecurityDescriptorToSecurityDescriptorA", kWindows2000},
     {"advapi32.dll", "CryptAcquireContextA", kWindowsXP},
@@ -292,6 +293,7 @@ const KnownImport kKnownImports[] = {
     {"advapi32.dll", "GetSecurityDescriptorOwner", kWindows2000},
     {"advapi32.dll", "GetSecurityInfo", kWindowsXP},
     {"advapi32.dll", "GetTokenInformation", kWindows2000},
+    {"advapi32.dll", "LookupPrivilegeValueW", kWindows2000},
     {"advapi32.dll", "OpenProcessToken", kWindows2000},
     {"gdi32.dll", "CreateFontIndirectA", kWindows2000},
     {"gdi32.dll", "CreateFontIndirectW", kWindows2000},
