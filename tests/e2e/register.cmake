@@ -99,6 +99,7 @@ set(FB2K_E2E_LOCALE_TESTS
   InstallTest.NamesTheCodePageLacksAreKeptAsTheirAsciiTwins
   ElevatedCopy.InstallsIntoAFolderWhoseNameTheCodePageLacks
   MakerTest.TheMakerWritesTheSameInstallerWhateverTheCodePage
+  MakerTest.ItsWordsInRedirectedOutputAreUtf8WhateverTheCodePage
   MakerTest.AChineseFolderBecomesAnInstallerThatInstallsIt)
 set(FB2K_E2E_X86_64_EN_TESTS ${FB2K_E2E_LOCALE_TESTS})
 set(FB2K_E2E_X86_64_JA_TESTS ${FB2K_E2E_LOCALE_TESTS})
