@@ -75,6 +75,9 @@ StartRoute StartRouteFor(bool read, TOKEN_ELEVATION_TYPE type, ShellRights shell
   // what the desktop has too. Without a shell window there is no desktop
   // to ask: a program started directly would inherit the raised rights, so
   // the user starts it.
+  // A shell of another account starts the program as the desktop's user;
+  // started directly it would run as this process's account.
+  if (shell == ShellRights::kAnotherUser) return StartRoute::kThroughDesktop;
   bool raised = read && type == TokenElevationTypeFull;
   if (!raised || shell == ShellRights::kRaised) return StartRoute::kDirect;
   return shell == ShellRights::kNormal ? StartRoute::kThroughDesktop : StartRoute::kByHand;
@@ -82,24 +85,48 @@ StartRoute StartRouteFor(bool read, TOKEN_ELEVATION_TYPE type, ShellRights shell
 
 namespace {
 
-bool ReadElevationType(HANDLE process, TOKEN_ELEVATION_TYPE* type) {
+// One piece of the process's token (GetTokenInformation) into `out`.
+bool ReadToken(HANDLE process, TOKEN_INFORMATION_CLASS what, void* out, DWORD size) {
   HANDLE token = nullptr;
-  DWORD size = 0;
   if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return false;
-  bool read = GetTokenInformation(token, TokenElevationType, type, sizeof *type, &size) != 0;
+  bool read = GetTokenInformation(token, what, out, size, &size) != 0;
   CloseHandle(token);
   return read;
+}
+
+bool ReadElevationType(HANDLE process, TOKEN_ELEVATION_TYPE* type) {
+  return ReadToken(process, TokenElevationType, type, sizeof *type);
+}
+
+// The account of the process's token, read into `buffer`; null when it
+// cannot be read.
+struct TokenUserBuffer {
+  alignas(8) BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+};
+PSID ReadTokenUser(HANDLE process, TokenUserBuffer& buffer) {
+  if (!ReadToken(process, TokenUser, buffer.bytes, sizeof buffer.bytes)) return nullptr;
+  return reinterpret_cast<TOKEN_USER*>(buffer.bytes)->User.Sid;
 }
 
 ShellRights DesktopShellRights() {
   DWORD id = 0;
   HWND shell = GetShellWindow();
   if (!shell || !GetWindowThreadProcessId(shell, &id)) return ShellRights::kNone;
-  // PROCESS_QUERY_LIMITED_INFORMATION: a full token exists only from Vista on.
+  // PROCESS_QUERY_LIMITED_INFORMATION from Vista on, which reads a raised
+  // shell too; Windows XP knows only PROCESS_QUERY_INFORMATION.
   HANDLE process = OpenProcess(0x1000, FALSE, id);
+  if (!process) process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, id);
+  // The user can always read the token of its own shell: one that cannot be
+  // read is taken for another account's, whose shell starts the program as
+  // the desktop's user all the same.
+  TokenUserBuffer own, shellUser;
+  PSID ownSid = ReadTokenUser(GetCurrentProcess(), own);
+  PSID shellSid = process ? ReadTokenUser(process, shellUser) : nullptr;
+  bool sameUser = ownSid && shellSid && EqualSid(ownSid, shellSid);
   TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
-  bool read = process && ReadElevationType(process, &type);
+  bool read = sameUser && ReadElevationType(process, &type);
   if (process) CloseHandle(process);
+  if (!sameUser) return ShellRights::kAnotherUser;
   return read && type == TokenElevationTypeFull ? ShellRights::kRaised : ShellRights::kNormal;
 }
 
@@ -108,8 +135,6 @@ ShellRights DesktopShellRights() {
 StartRoute ThisProcessStartRoute() {
   TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
   bool read = ReadElevationType(GetCurrentProcess(), &type);
-  // The shell is looked at only by a raised process.
-  if (!read || type != TokenElevationTypeFull) return StartRoute::kDirect;
   return StartRouteFor(read, type, DesktopShellRights());
 }
 

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "host/file_calls.h"
-#include "host/path_chars.h"
+#include "host/process_list.h"
 #include "host/system_functions.h"
 #include "host/wide_text.h"
 
@@ -29,33 +29,19 @@ int FinalPathOf(HANDLE handle, wchar_t* buffer, int room) {
   return length < static_cast<DWORD>(room) ? static_cast<int>(length) : 0;
 }
 
-// A character that code page 936 lacks comes out as "?" in the same place
-// of every path that holds it, so the comparisons still tell paths apart by
-// everything else.
-Text OpenedPath(HANDLE handle) {
-  wchar_t buffer[1024];
-  int length = FinalPathOf(handle, buffer, sizeof buffer / sizeof buffer[0]);
-  if (length == 0) return Text();
-  return TextFromWide(buffer, length);
-}
-
-Text OpenedPath(const char* path) {
-  HANDLE handle = OpenEntryItself(path);
-  if (handle == INVALID_HANDLE_VALUE) return Text();
-  Text opened = OpenedPath(handle);
-  CloseHandle(handle);
-  return opened;
-}
-
-bool OpensAsItself(const Text& folderOpened, const char* path, const char* name) {
-  if (folderOpened.IsEmpty()) return true;
+bool OpensAsItself(const wchar_t* folderOpened, int length, const char* path, const wchar_t* name) {
+  if (length == 0) return true;
   HANDLE handle = OpenEntryItself(path);
   if (handle == INVALID_HANDLE_VALUE) return false;
-  Text opened = OpenedPath(handle);
+  wchar_t opened[kMaxComparedName];
+  int openedLength = FinalPathOf(handle, opened, kMaxComparedName);
   CloseHandle(handle);
-  if (opened.IsEmpty()) return true;
-  Text expected = JoinPath(folderOpened, name);
-  return CompareText(opened, expected) == 0;
+  if (openedLength == 0) return true;
+  WideString expected;
+  expected.Append(folderOpened, length);
+  if (folderOpened[length - 1] != L'\\') expected.Append(L"\\");
+  expected.Append(name);
+  return SameWideName(opened, openedLength, expected.Str(), expected.Length(), false);
 }
 
 bool IsLinkItself(const char* path) {

@@ -9,24 +9,23 @@
 #pragma once
 #include <windows.h>
 
-#include "host/text.h"
-
-// The path Windows gives for what `path` opens as without following links;
-// empty when the volume cannot say, and always on Windows XP, which cannot
-// name an open handle's path: there the attributes of the listing decide
-// alone (XP has junctions and mount points, which show the reparse
-// attribute, and no symbolic links).
-Text OpenedPath(const char* path);
-// The same for a handle already open.
-Text OpenedPath(HANDLE handle);
-// The same in UTF-16, as Windows gives it (every character kept, so paths
-// that differ only in a character code page 936 lacks stay apart): its
-// length, or 0 when it cannot be named or does not fit `room`.
+// The path Windows gives for what `handle` was opened on, in UTF-16 as
+// Windows gives it (every character kept, so paths that differ only in a
+// character code page 936 lacks stay apart): its length, or 0 when the
+// volume cannot say, and always on Windows XP, which cannot name an open
+// handle's path (there the attributes of the listing decide alone: XP has
+// junctions and mount points, which show the reparse attribute, and no
+// symbolic links), or when it does not fit `room`.
 int FinalPathOf(HANDLE handle, wchar_t* buffer, int room);
-// Whether the entry `name` of a folder whose opened path is `folderOpened`
-// opens as itself. A folder whose volume cannot name open handles leaves the
-// decision to the attributes of the listing (true).
-bool OpensAsItself(const Text& folderOpened, const char* path, const char* name);
+// Whether the entry at `path`, which its folder lists by the long name
+// `name`, opens as itself without following links: its final path is that
+// of the folder (`folderOpened`, FinalPathOf of the held folder, `length`
+// characters) and `name`, compared in UTF-16 as held levels are
+// (SameWideName), so that an entry reached by its short name, as one whose
+// long name code page 936 lacks is, is itself too. A folder whose volume
+// cannot name open handles (length 0) leaves the decision to the
+// attributes of the listing (true).
+bool OpensAsItself(const wchar_t* folderOpened, int length, const char* path, const wchar_t* name);
 // For a path already found to be a link (IsLinkEntry): true when the handle
 // opened on it without following links is that link (a reparse point) and
 // not what it points to.

@@ -67,21 +67,19 @@ BOOL MoveFile936(const char* from, const char* to) {
   return MoveFileW(WideText(from).Ptr(), WideText(to).Ptr());
 }
 
-BOOL CopyFile936(const char* from, const char* to, BOOL failIfExists) {
-  return CopyFileW(WideText(from).Ptr(), WideText(to).Ptr(), failIfExists);
-}
-
-HANDLE FindFirstFile936(const char* pattern, WIN32_FIND_DATAA* found) {
-  WIN32_FIND_DATAW wide = {};  // zeroed: Wine leaves dwReserved0 unwritten
-  HANDLE search = FindFirstFileW(WideText(pattern).Ptr(), &wide);
-  if (search == INVALID_HANDLE_VALUE || FindDataFromWide(wide, found)) return search;
+HANDLE FindFirstFile936(const char* pattern, WIN32_FIND_DATAA* found, WIN32_FIND_DATAW* wide) {
+  WIN32_FIND_DATAW record = {};  // zeroed: Wine leaves dwReserved0 unwritten
+  HANDLE search = FindFirstFileW(WideText(pattern).Ptr(), &record);
+  if (wide) *wide = record;
+  if (search == INVALID_HANDLE_VALUE || FindDataFromWide(record, found)) return search;
   FindClose(search);
   SetLastError(ERROR_FILENAME_EXCED_RANGE);
   return INVALID_HANDLE_VALUE;
 }
 
-BOOL FindNextFile936(HANDLE search, WIN32_FIND_DATAA* found) {
-  WIN32_FIND_DATAW wide = {};
-  if (!FindNextFileW(search, &wide)) return FALSE;
-  return FindDataFromWide(wide, found);
+BOOL FindNextFile936(HANDLE search, WIN32_FIND_DATAA* found, WIN32_FIND_DATAW* wide) {
+  WIN32_FIND_DATAW record = {};
+  if (!FindNextFileW(search, &record)) return FALSE;
+  if (wide) *wide = record;
+  return FindDataFromWide(record, found);
 }

@@ -7,6 +7,8 @@
 #include "host/held_folders.h"
 #include "host/links.h"
 #include "host/path_levels.h"
+#include "host/process_list.h"
+#include "host/wide_text.h"
 
 namespace {
 
@@ -23,7 +25,9 @@ bool IsDriveRoot(const char* path) {
 
 bool IsFolder(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
-// Calls visit(path, entry) for each entry of the folder except . and ..,
+// Calls visit(path, entry, name) for each entry of the folder except . and
+// .., where `name` is the entry's long name as the listing gave it in UTF-16
+// (`path` carries it by its short name when code page 936 lacks it),
 // leaving out entries that do not open as themselves (links Windows cannot
 // open as links): nothing here may act through them. The folder is held as
 // itself (and judged, host/held_folders.h) from before it is listed until
@@ -34,10 +38,12 @@ template <typename Visit>
 bool ForEachEntry(const Text& folder, Visit visit) {
   HANDLE held = HoldFolderItself(folder);
   if (held == INVALID_HANDLE_VALUE) return false;
-  Text folderOpened = OpenedPath(held);
+  wchar_t folderOpened[kMaxComparedName];
+  int folderLength = FinalPathOf(held, folderOpened, kMaxComparedName);
   Text pattern = JoinText(folder, "\\*");
   WIN32_FIND_DATAA found = {};  // zeroed: see ListedAttributes
-  HANDLE search = FindFirstFile936(pattern.Str(), &found);
+  WIN32_FIND_DATAW listed = {};
+  HANDLE search = FindFirstFile936(pattern.Str(), &found, &listed);
   if (search == INVALID_HANDLE_VALUE) {
     CloseHandle(held);
     return false;
@@ -46,12 +52,12 @@ bool ForEachEntry(const Text& folder, Visit visit) {
   do {
     if (IsDotOrDotDot(found.cFileName)) continue;
     Text path = JoinText(folder, "\\", found.cFileName);
-    if (!OpensAsItself(folderOpened, path.Str(), found.cFileName)) continue;
-    if (!visit(path, found)) {
+    if (!OpensAsItself(folderOpened, folderLength, path.Str(), listed.cFileName)) continue;
+    if (!visit(path, found, listed.cFileName)) {
       ok = false;
       break;
     }
-  } while (FindNextFile936(search, &found));
+  } while (FindNextFile936(search, &found, &listed));
   // A listing that ended before its last entry (a name too long for the
   // record) did not visit everything.
   if (ok && GetLastError() != ERROR_NO_MORE_FILES) ok = false;
@@ -62,10 +68,14 @@ bool ForEachEntry(const Text& folder, Visit visit) {
 
 // A folder that a copy writes into, made when the first entry arrives (and
 // its parent first) and held as itself from then until the copy of its
-// entries has ended.
+// entries has ended. Entries are made by their long names, whatever code
+// page 936 lacks of them.
 class CopyTarget {
  public:
-  CopyTarget(CopyTarget* parent, Text path) : parent_(parent), path_(static_cast<Text&&>(path)) {}
+  // The folder at `path`, with the folders above it.
+  explicit CopyTarget(Text path) : path_(static_cast<Text&&>(path)) {}
+  // The entry `name` (a long name) of `parent`; `name` must last as long.
+  CopyTarget(CopyTarget* parent, const wchar_t* name) : parent_(parent), name_(name) {}
   ~CopyTarget() {
     if (held_ != INVALID_HANDLE_VALUE) CloseHandle(held_);
   }
@@ -74,15 +84,33 @@ class CopyTarget {
 
   bool Ensure() {
     if (held_ != INVALID_HANDLE_VALUE) return true;
-    if (parent_ ? !parent_->Ensure() : !CreateDirectoryChain(ParentFolder(path_))) return false;
-    if (!CreateDirectory936(path_.Str()) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
-    held_ = HoldFolderItself(path_);
+    if (parent_) {
+      if (!parent_->Ensure()) return false;
+      WideString made;
+      parent_->EntryPath(made, name_);
+      if (!CreateDirectoryW(made.Str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        return false;
+      }
+      // Carried as every path from Windows is: by its short name where the
+      // code page lacks its long one.
+      path_ = PathFromWide(made.Str());
+    } else if (!CreateDirectoryChain(ParentFolder(path_)) ||
+               (!CreateDirectory936(path_.Str()) && GetLastError() != ERROR_ALREADY_EXISTS)) {
+      return false;
+    }
+    held_ = path_.IsEmpty() ? INVALID_HANDLE_VALUE : HoldFolderItself(path_);
     return held_ != INVALID_HANDLE_VALUE;
   }
-  const Text& Path() const { return path_; }
+  // The path of its entry `name` (a long name), in UTF-16.
+  void EntryPath(WideString& out, const wchar_t* name) const {
+    out.AppendText(path_);
+    out.Append(L"\\");
+    out.Append(name);
+  }
 
  private:
-  CopyTarget* parent_;
+  CopyTarget* parent_ = nullptr;
+  const wchar_t* name_ = nullptr;
   Text path_;
   HANDLE held_ = INVALID_HANDLE_VALUE;
 };
@@ -103,35 +131,40 @@ bool DeleteEntryEntirely(const Text& path, const EntryAttributes& entry) {
 }
 
 // Never over an entry that is there, a link included.
-bool CopyFileInto(const Text& source, CopyTarget& target, const char* name) {
-  return target.Ensure() &&
-         CopyFile936(source.Str(), JoinText(target.Path(), "\\", name).Str(), TRUE) != 0;
+bool CopyFileInto(const Text& source, CopyTarget& target, const wchar_t* name) {
+  if (!target.Ensure()) return false;
+  WideString to;
+  target.EntryPath(to, name);
+  return CopyFileW(WideText(source).Ptr(), to.Str(), TRUE) != 0;
 }
 
 // Copies a whole tree; links inside are not copied.
 bool CopyTree(const Text& from, CopyTarget& to) {
   if (!to.Ensure()) return false;
-  return ForEachEntry(from, [&](const Text& source, const WIN32_FIND_DATAA& entry) {
+  return ForEachEntry(from, [&](const Text& source, const WIN32_FIND_DATAA& entry,
+                                const wchar_t* name) {
     if (IsLinkEntry(ListedAttributes(entry))) return true;
     if (IsFolder(entry.dwFileAttributes)) {
-      CopyTarget folder(&to, JoinText(to.Path(), "\\", entry.cFileName));
+      CopyTarget folder(&to, name);
       return CopyTree(source, folder);
     }
-    return CopyFileInto(source, to, entry.cFileName);
+    return CopyFileInto(source, to, name);
   });
 }
 
 bool CopyKeptEntriesInto(const Text& source, CopyTarget& target) {
-  return ForEachEntry(source, [&](const Text& entryPath, const WIN32_FIND_DATAA& entry) {
+  return ForEachEntry(source, [&](const Text& entryPath, const WIN32_FIND_DATAA& entry,
+                                  const wchar_t* name) {
     DWORD attributes = entry.dwFileAttributes;
     if (IsLinkEntry(ListedAttributes(entry))) return true;
+    // By the long name: a short one drops a leading dot.
+    bool dotted = name[0] == L'.';
     if (IsFolder(attributes)) {
-      CopyTarget folder(&target, JoinText(target.Path(), "\\", entry.cFileName));
-      return entry.cFileName[0] == '.' ? CopyTree(entryPath, folder)
-                                       : CopyKeptEntriesInto(entryPath, folder);
+      CopyTarget folder(&target, name);
+      return dotted ? CopyTree(entryPath, folder) : CopyKeptEntriesInto(entryPath, folder);
     }
-    if (entry.cFileName[0] != '.' && !(attributes & FILE_ATTRIBUTE_READONLY)) return true;
-    return CopyFileInto(entryPath, target, entry.cFileName);
+    if (!dotted && !(attributes & FILE_ATTRIBUTE_READONLY)) return true;
+    return CopyFileInto(entryPath, target, name);
   });
 }
 
@@ -152,7 +185,8 @@ bool DeleteTreeEntirely(TextRef path) {
   // meanwhile. Removing the folder itself never follows a link.
   HANDLE held = HoldFolderItself(folder);
   if (held == INVALID_HANDLE_VALUE) return false;
-  bool all = ForEachEntry(folder, [&](const Text& entryPath, const WIN32_FIND_DATAA& entry) {
+  bool all = ForEachEntry(folder, [&](const Text& entryPath, const WIN32_FIND_DATAA& entry,
+                                      const wchar_t*) {
     DeleteEntryEntirely(entryPath, ListedAttributes(entry));
     return true;
   });
@@ -162,12 +196,13 @@ bool DeleteTreeEntirely(TextRef path) {
 }
 
 bool CopyKeptEntries(TextRef from, TextRef to) {
-  CopyTarget target(nullptr, Text(to.p));
+  CopyTarget target((Text(to.p)));
   return CopyKeptEntriesInto(Text(from.p), target);
 }
 
 bool HoldEachFolderOfTree(TextRef path) {
-  return ForEachEntry(Text(path.p), [](const Text& entryPath, const WIN32_FIND_DATAA& entry) {
+  return ForEachEntry(Text(path.p), [](const Text& entryPath, const WIN32_FIND_DATAA& entry,
+                                       const wchar_t*) {
     if (IsLinkEntry(ListedAttributes(entry)) || !IsFolder(entry.dwFileAttributes)) return true;
     return HoldEachFolderOfTree(entryPath);
   });

@@ -9,14 +9,20 @@
 #include "installer/player_folder.h"
 #include "installer/player_shutdown.h"
 #include "installer/program_state.h"
+#include "installer/retry.h"
 #include "winutil/image_path.h"
 
 namespace {
 
 constexpr uint32_t kNotStartedFlags = 0x10040;  // information icon, set foreground
+// How long a start through the desktop's shell has to show a process.
+constexpr uint32_t kDesktopStartMs = 5000;
 
 Text g_players[kMaxPlayersAsked];
 int g_playerCount = 0;
+// A player was noted whose path could not be read or carried: closed, it
+// cannot be started again.
+bool g_unnamedPlayer = false;
 bool g_startAtExit = false;
 
 bool RunsFrom(TextRef path) {
@@ -34,10 +40,16 @@ bool RunsFrom(TextRef path) {
 bool StartPlayer(TextRef path) {
   StartRoute route = ThisProcessStartRoute();
   if (route == StartRoute::kByHand) return false;
-  return route == StartRoute::kThroughDesktop ? StartThroughDesktop(path) : StartDirectly(path);
+  if (route == StartRoute::kDirect) return StartDirectly(path);
+  return StartedThroughDesktop(path, StartThroughDesktop, RunsFrom, kDesktopStartMs);
 }
 
 void TellNotStarted(TextRef path) {
+  if (TextLength(path) == 0) {
+    ShowMessage("安装程序关闭了Foobar2000播放器，但无法重新启动它。\r\n\r\n您可以手动启动它。",
+                kNotStartedFlags, "温馨提示");
+    return;
+  }
   ShowMessageNamingPaths("安装程序未能重新启动Foobar2000播放器：\r\n\r\n", path,
                          "\r\n\r\n您可以手动启动它。", kNotStartedFlags, "温馨提示");
 }
@@ -53,6 +65,7 @@ void NotePlayers(const DWORD* ids, int count) {
   for (int i = 0; i < count && g_playerCount < kMaxPlayersAsked; ++i) {
     Text path = GetProcessImagePath(ids[i]);
     bool noted = path.IsEmpty();
+    if (noted) g_unnamedPlayer = true;
     for (int j = 0; j < g_playerCount && !noted; ++j) noted = SameImageName(g_players[j], path);
     if (!noted) g_players[g_playerCount++] = path;
   }
@@ -65,6 +78,11 @@ void StartNotedPlayersAtExit() {
 
 const PlayerStartSteps& SystemPlayerStartSteps() { return kSystemSteps; }
 
+bool StartedThroughDesktop(TextRef path, bool (*start)(TextRef), bool (*runs)(TextRef),
+                           uint32_t waitMs) {
+  return start(path) && RetryBudget(waitMs).Run([&] { return runs(path); });
+}
+
 void StartNotedPlayers(const PlayerStartSteps& steps) {
   for (int i = 0; i < g_playerCount; ++i) {
     if (g_startAtExit && !steps.runs(g_players[i]) && !steps.start(g_players[i])) {
@@ -72,6 +90,8 @@ void StartNotedPlayers(const PlayerStartSteps& steps) {
     }
     g_players[i].Release();
   }
+  if (g_startAtExit && g_unnamedPlayer) steps.tellNotStarted(Text());
+  g_unnamedPlayer = false;
   g_playerCount = 0;
   g_startAtExit = false;
 }

@@ -9,8 +9,9 @@
 #include "host/text.h"
 #include "installer/elevation_handoff.h"
 
-// Records the image path of each of the processes, once per path; nothing
-// in the elevated copy.
+// Records the image path of each of the processes, once per path, and
+// whether the path of one could not be read or carried (a player that,
+// once closed, cannot be started again); nothing in the elevated copy.
 void NotePlayers(const DWORD* ids, int count);
 // The noted players are started again when the program ends (an exit hook
 // of ExitProgram, which every end passes after its last box).
@@ -25,15 +26,22 @@ struct PlayerStartSteps {
   // (host/desktop_start.h); false when it could not be started.
   bool (*start)(TextRef path);
   // Tells the user that the player could not be started and can be started
-  // by hand.
+  // by hand; an empty path: that a player was closed whose path could not be
+  // read or carried.
   void (*tellNotStarted)(TextRef path);
 };
 const PlayerStartSteps& SystemPlayerStartSteps();
+// A start through the desktop's shell (`start`, StartThroughDesktop), which
+// answers success whatever comes of it: true only once a process runs from
+// the path (`runs`), asked until waitMs have passed.
+bool StartedThroughDesktop(TextRef path, bool (*start)(TextRef), bool (*runs)(TextRef),
+                           uint32_t waitMs);
 
 // Once StartNotedPlayersAtExit was called: starts each noted player from
 // whose path no process runs (a player that still runs, or that the user
 // started meanwhile, is left alone), and tells about each one that does not
-// start. Forgets the record either way.
+// start, and once about the players noted without a path. Forgets the
+// record either way.
 void StartNotedPlayers(const PlayerStartSteps& steps);
 
 // HandOverToElevatedCopy, which comes back from a copy that took over only

@@ -3,6 +3,7 @@
 #include "host/messages.h"
 #include "installer/player_folder.h"
 #include "installer/player_restart.h"
+#include "installer/program_state.h"
 
 namespace {
 
@@ -53,6 +54,11 @@ bool EndPickedPlayer(const ProcessEndSteps& steps) {
 }  // namespace
 
 bool EndPlayer(const ProcessEndSteps& steps) {
+  return EndPlayer(steps, StartedAsElevatedCopy() ? &SystemPrivilegeSteps() : nullptr);
+}
+
+bool EndPlayer(const ProcessEndSteps& steps, const PrivilegeSteps* privilege) {
+  PrivilegeScope players(privilege);
   AskPlayersToClose(steps);
   return EndPickedPlayer(steps) && !steps.anyRunning(kPlayerImage);
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "host/privilege.h"
 #include "host/process.h"
 
 // How long the players asked to close may take to be gone, together.
@@ -19,4 +20,9 @@ constexpr int kMaxPlayersAsked = 16;
 // True when no process of the player's image name runs afterwards: also when
 // the user had already closed it. False when a player that stayed could not
 // be opened or ended, did not exit within the wait, or another one still runs.
+// In the elevated copy, which may run as another account than the user's,
+// the lookups, waits and ends run with the administrator's SeDebugPrivilege
+// enabled (host/privilege.h), and only while they run.
 bool EndPlayer(const ProcessEndSteps& steps);
+// The same with `privilege` enabled around it (null: none).
+bool EndPlayer(const ProcessEndSteps& steps, const PrivilegeSteps* privilege);

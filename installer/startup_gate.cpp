@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "host/dialog.h"
+#include "host/privilege.h"
 #include "host/program.h"
 #include "host/shell_folders.h"
 #include "host/wide_text.h"
@@ -115,11 +116,16 @@ void OnWindowCreated() {
     RestoreKeptConfiguration(kept);
   }
 
-  if (!PlayerRunsInThisSession()) RefuseWithoutPlayer();
-
-  // The target is where the running player reads its configuration; a
-  // per-user folder that it does not use is left alone.
-  Text imagePath = RunningPlayerImagePath();
+  Text imagePath;
+  {
+    // The elevated copy may run as another account: the user's player is
+    // out of its reach without the privilege (host/privilege.h).
+    PrivilegeScope players(StartedAsElevatedCopy() ? &SystemPrivilegeSteps() : nullptr);
+    if (!PlayerRunsInThisSession()) RefuseWithoutPlayer();
+    // The target is where the running player reads its configuration; a
+    // per-user folder that it does not use is left alone.
+    imagePath = RunningPlayerImagePath();
+  }
   if (IsUnsupportedPlayerSeries(imagePath)) RefuseUnsupportedSeries();
   Text playerFolder = PlayerFolderFromImagePath(imagePath);
   Text target;

@@ -39,9 +39,14 @@ void Report(ReportKind kind, const std::vector<std::string>& lines) {
     return;
   }
   if (out) {
-    // A file or pipe gets the bytes of the ANSI code page, as the programs
-    // that read it expect.
-    std::string text = AnsiFromUtf8(utf8) + "\r\n";
+    // A file or pipe gets UTF-8, without a byte-order mark: the ANSI code
+    // page would lose every character of a folder's name that it lacks, and
+    // make the same output read differently on every Windows. UTF-8 carries
+    // every character and reads
+    // the same on a Windows of any code page, in a build's log and in the
+    // editors; a byte-order mark would stand in the middle of a log that
+    // gathers the output of several programs.
+    std::string text = utf8 + "\r\n";
     DWORD written = 0;
     WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     return;

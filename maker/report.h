@@ -7,6 +7,6 @@
 
 enum class ReportKind { kDone, kProblems, kUsage };
 
-// The lines are UTF-8; a console and a message box show them in UTF-16, a
-// file or pipe gets them in the ANSI code page.
+// The lines are UTF-8; a console (WriteConsoleW) and a message box show them
+// in UTF-16, whatever the code pages; a file or pipe gets them as UTF-8.
 void Report(ReportKind kind, const std::vector<std::string>& lines);

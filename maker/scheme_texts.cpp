@@ -117,12 +117,6 @@ std::wstring WidePath(const std::string& utf8) {
   return wide;
 }
 
-std::string AnsiFromUtf8(const std::string& utf8) {
-  std::wstring wide;
-  WideFromUtf8(utf8, &wide);
-  return NarrowTo(CP_ACP, 0, wide, nullptr);
-}
-
 std::string SchemeNameFromFile(const std::string& bytes, SchemeText* out) {
   std::wstring wide;
   if (!WideFromUtf8(pack::WithoutByteOrderMark(bytes), &wide)) return "is not UTF-8 text";

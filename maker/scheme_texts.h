@@ -27,4 +27,3 @@ std::wstring WidePath(const std::string& utf8);
 // Texts of the ANSI code page (Windows' messages) as UTF-16 and UTF-8.
 std::wstring WideFromAnsi(const std::string& ansi);
 std::string Utf8FromAnsi(const std::string& ansi);
-std::string AnsiFromUtf8(const std::string& utf8);

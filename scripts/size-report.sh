@@ -14,8 +14,11 @@ dist="${FB2K_DIST:-$root/dist}"
 # 75 KiB with everything up to the hotkey check, and what each later feature
 # measured (docs/size-and-reproducibility.md): paths carried by their long
 # names, 2,560 bytes; the elevated copy's holds, judgement, claim and
-# refusals, 3,584 bytes; starting the closed player again, 2,560 bytes.
-budget=$((75 * 1024 + 2560 + 3584 + 2560 + 11776))
+# refusals, 3,584 bytes; starting the closed player again, 2,560 bytes;
+# entries named outside code page 936 in the tree walk, the player's start
+# as the desktop's account and the elevated copy's SeDebugPrivilege, 1,536;
+# the undo in one step, 11,776.
+budget=$((75 * 1024 + 2560 + 3584 + 2560 + 1536 + 11776))
 
 if [ "${1:-}" = --build ]; then
   "$root/scripts/build.sh" --no-demo >/dev/null

@@ -434,6 +434,46 @@ TEST_F(InstallTest, WhatDeletingWouldKeepStaysBesideTheNewFiles) {
   EXPECT_FALSE(PathExists(target + "/configuration/sub/deep.txt"));
 }
 
+// Names that code page 936 lacks (a Latin letter, Hangul, a character
+// outside the Basic Multilingual Plane), which Windows lists by their short
+// names, beside their ASCII twin: their read-only files and dot entries are
+// put back alike, by their long names, and an earlier kept folder that holds
+// them rotates out whole.
+TEST_F(InstallTest, NamesTheCodePageLacksAreKeptAsTheirAsciiTwins) {
+  std::string target = PrepareTarget(false);
+  const std::string old = target + "/configuration";
+  std::vector<std::string> kept = {"sub"};
+  const std::string oldest = target + "/configuration.before-Miravel-20200101-0800";
+  for (const std::string n : {"S\u00F8ren", "\uC74C\uC545", "\U0001F3B5", "Soren"}) {
+    for (const std::string& folder : {old, oldest}) {
+      MakeDirs(folder + "/." + n + "/deeper");
+      MakeDirs(folder + "/sub");
+      WriteFile(folder + "/" + n + ".cfg", "read-only " + n);
+      chmod((folder + "/" + n + ".cfg").c_str(), 0444);
+      WriteFile(folder + "/." + n + "/deeper/in.txt", "in a dot folder " + n);
+      WriteFile(folder + "/sub/." + n, "a dot file " + n);
+      WriteFile(folder + "/plain " + n + ".txt", "not kept " + n);
+    }
+    kept.insert(kept.end(), {n + ".cfg", "." + n, "." + n + "\\deeper", "." + n + "\\deeper\\in.txt",
+                             "sub\\." + n});
+  }
+  for (const char* stamp : {"20200102-0800", "20200103-0800"}) {
+    MakeDirs(target + "/configuration.before-Miravel-" + stamp);
+  }
+  TreeState before = ReadTree(old);
+  StartPlayer();
+  ExpectSuccessKeeping(Install("brisko"), "Brisko", target, before);
+  ExpectInstalled(target, "brisko", kept);
+  for (const std::string n : {"S\u00F8ren", "\uC74C\uC545", "\U0001F3B5", "Soren"}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(ReadFile(old + "/" + n + ".cfg"), "read-only " + n);
+    EXPECT_EQ(ReadFile(old + "/." + n + "/deeper/in.txt"), "in a dot folder " + n);
+    EXPECT_EQ(ReadFile(old + "/sub/." + n), "a dot file " + n);
+  }
+  EXPECT_FALSE(PathExists(oldest)) << "the oldest kept folder is not gone whole";
+  EXPECT_EQ(NamesBeginning(target, "configuration.before-").size(), 3u);
+}
+
 // Without an old configuration nothing is kept: the two boxes, as ever.
 TEST_F(InstallTest, WithoutAnOldConfigurationTheTwoBoxesAreAll) {
   MakeDirs(PerUserFolder());

@@ -129,6 +129,23 @@ TEST_F(MakerTest, TheMakerWritesTheSameInstallerWhateverTheCodePage) {
   EXPECT_TRUE(made == ReadFile(chinese)) << "the installers differ (code page " << GetPaths().codePage << ")";
 }
 
+// The maker's words in output redirected to a file or pipe (the build's
+// log) are UTF-8 on every ANSI code page: the scheme's name 小Ostalu- and a
+// folder named with characters that code page 936 and 1252 lack.
+TEST_F(MakerTest, ItsWordsInRedirectedOutputAreUtf8WhateverTheCodePage) {
+  const std::string folder = root_ + "/S\u00F8ren \uC74C\uC545 \u5C0F";
+  MakeDirs(folder);
+  const std::string installer = folder + "/ostalu-installer.exe";
+  std::string out;
+  int code = RunCommand({GetPaths().loader, GetPaths().dist + "/scheme-maker.exe",
+                         WindowsPath(GetPaths().root + "/variants/ostalu"), WindowsPath(installer)},
+                        &out);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_EQ(out, "The installer of \u5C0FOstalu- was written:\r\n" + WindowsPath(installer) + "\r\n")
+      << "code page " << GetPaths().codePage;
+  EXPECT_TRUE(PathExists(installer));
+}
+
 // The folder as Windows programs leave such names on Wine's disk (UTF-8),
 // made into an installer with no output named: it lands beside the folder,
 // named after it.

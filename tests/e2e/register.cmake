@@ -96,11 +96,14 @@ set(FB2K_E2E_LOCALE_TESTS
   ForeignProfile.InstallsIntoAnApplicationDataFolderEndingInABackslashByte
   NamesOfCodePage936.APortablePlayerInAFolderEndingInABackslashByte
   NamesOfCodePage936.APlayerFolderWithA932LeadSecondByteKeepsTheNewestThree
-  # Folders named with characters that code page 936 lacks.
+  # Folders named with characters that code page 936 lacks, and entries so
+  # named in the old configuration.
   LongNames.APortablePlayerIsInstalledIntoAndTheKeptFolderNamedByItsLongName
   ForeignProfile.InstallsIntoAProfileWhoseNameTheCodePageLacksAndNamesItsLongPath
+  InstallTest.NamesTheCodePageLacksAreKeptAsTheirAsciiTwins
   ElevatedCopy.InstallsIntoAFolderWhoseNameTheCodePageLacks
   MakerTest.TheMakerWritesTheSameInstallerWhateverTheCodePage
+  MakerTest.ItsWordsInRedirectedOutputAreUtf8WhateverTheCodePage
   MakerTest.AChineseFolderBecomesAnInstallerThatInstallsIt
   # The entry's name reads right in the list whatever the code page.
   UndoOfEachTarget.TheEntryBringsTheOldConfigurationBackInOneStep/Portable)

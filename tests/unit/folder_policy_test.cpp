@@ -9,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "host/entry_identity.h"
+#include "host/file_tree.h"
+#include "host/held_folders.h"
 #include "installer/folder_policy.h"
 #include "installer/folder_refusal.h"
+#include "support/scratch.h"
+#include "support/tree.h"
 
 namespace {
 
@@ -231,6 +236,55 @@ TEST(JudgeFolderLevels, ANullDaclAndAnUnreadEntryAreRefused) {
   PSECURITY_DESCRIPTOR levels[] = {chain.Levels()[0], chain.Levels()[1], &nullDacl};
   EXPECT_EQ(JudgeFolderLevels(levels, 3, nullptr), FolderVerdict::kOpenToAnother) << "a null DACL";
   LocalFree(administrators);
+}
+
+// Below the target the walk puts every folder to the judge, also those whose
+// names code page 936 lacks (listed by their short names). Here the judge
+// reads each folder's security from a table by its long name, as the
+// elevated copy reads it from the folder: a folder that another account may
+// delete or rename stops the walk, whatever its name.
+std::vector<std::wstring> g_judgedNames;
+std::wstring g_openName;
+
+bool JudgeByName(HANDLE folder, TextRef) {
+  wchar_t path[1024];
+  int length = FinalPathOf(folder, path, 1024);
+  std::wstring name(path, length);
+  name = name.substr(name.rfind(L'\\') + 1);
+  g_judgedNames.push_back(name);
+  const char kMade[] = "O:BAD:AI(A;OICIID;FA;;;SY)(A;OICIID;FA;;;BA)(A;OICIID;0x1200a9;;;BU)";
+  Descriptors security({name == g_openName ? With(kMade, "(A;;SD;;;BU)") : std::string(kMade)});
+  return JudgeFolderBelow(security.Levels()[0], nullptr) == FolderVerdict::kAccepted;
+}
+
+TEST(JudgeFolderBelow, AFolderNamedOutsideTheCodePageIsJudgedAndRefusedToo) {
+  struct Judged {
+    Judged() { SetFolderJudge(JudgeByName); }
+    ~Judged() { SetFolderJudge(nullptr); }
+  } judged;
+  for (const wchar_t* open : {L"Soren", L".S\u00F8ren", L"\uC74C\uC545", L"x\\\U0001F3B5"}) {
+    std::wstring openPath = open;
+    SCOPED_TRACE(testing::PrintToString(openPath));
+    ScratchFolder scratch;
+    const std::string root = scratch / "configuration";
+    SetFolderJudge(nullptr);
+    ASSERT_TRUE(BuildTree(scratch.Path(), {"configuration\\"}));
+    ASSERT_TRUE(BuildWideTree(root, {L"Soren\\", L".S\u00F8ren\\", L"\uC74C\uC545\\", L"x\\",
+                                     L"x\\\U0001F3B5\\", L"x\\\U0001F3B5\\a.cfg"}));
+    SetFolderJudge(JudgeByName);
+    g_openName = openPath.substr(openPath.rfind(L'\\') + 1);
+    g_judgedNames.clear();
+    EXPECT_FALSE(HoldEachFolderOfTree(root.c_str()));
+    EXPECT_NE(std::find(g_judgedNames.begin(), g_judgedNames.end(), g_openName), g_judgedNames.end());
+    // With nobody else's rights, every one of them is judged and accepted.
+    g_openName.clear();
+    g_judgedNames.clear();
+    EXPECT_TRUE(HoldEachFolderOfTree(root.c_str()));
+    std::sort(g_judgedNames.begin(), g_judgedNames.end());
+    EXPECT_EQ(g_judgedNames, (std::vector<std::wstring>{L".S\u00F8ren", L"Soren", L"configuration",
+                                                         L"x", L"\uC74C\uC545", L"\U0001F3B5"}));
+    SetFolderJudge(nullptr);
+  }
 }
 
 // Each cause of a refusal has its own words around the folder's name, and

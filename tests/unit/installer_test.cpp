@@ -326,6 +326,75 @@ TEST(EndPlayer, AsksEveryPlayerToCloseAndWaitsBeforeEndingOne) {
   }
 }
 
+// The elevated copy may run as another account, to which Windows opens
+// none of the user's processes: without the administrator's SeDebugPrivilege
+// every open is refused with ERROR_ACCESS_DENIED, and the player is neither
+// asked nor ended. With the privilege step it is enabled before the first
+// look and put back after the last one; a token that does not hold it
+// leaves the copy as refused as without the step.
+namespace another_account {
+bool g_enabled = false;
+bool g_held = true;  // the token holds the privilege
+bool Enable(TOKEN_PRIVILEGES* previous) {
+  closing_players::Step(g_held ? "enable" : "enable-refused");
+  previous->PrivilegeCount = 1;
+  g_enabled = g_held;
+  return g_held;
+}
+void Restore(const TOKEN_PRIVILEGES& previous) {
+  closing_players::Step("restore:" + std::to_string(previous.PrivilegeCount));
+  g_enabled = false;
+}
+const PrivilegeSteps kPrivilege = {Enable, Restore};
+
+HANDLE Open(DWORD id) {
+  if (g_enabled) return closing_players::Open(id);
+  closing_players::Step("open:" + std::to_string(id) + "-denied");
+  SetLastError(ERROR_ACCESS_DENIED);
+  return nullptr;
+}
+ProcessEndSteps Steps() {
+  ProcessEndSteps steps = closing_players::kSteps;
+  steps.open = Open;
+  return steps;
+}
+}  // namespace another_account
+
+TEST(EndPlayer, AnotherAccountReachesTheUsersPlayerOnlyWithTheDebugPrivilege) {
+  const std::string wait = "/" + std::to_string(kPlayerCloseWaitMs);
+  struct Case {
+    const char* what;
+    const PrivilegeSteps* privilege;
+    bool held;
+    bool gone;
+    std::string steps;
+  } cases[] = {
+      {"without the privilege step: refused", nullptr, true, false,
+       "list:foobar2000.exe open:42-denied find open:42-denied anyRunning"},
+      {"with it: asked and closed, then the privilege is put back", &another_account::kPrivilege, true,
+       true,
+       "enable list:foobar2000.exe open:42 ask:42 waitClosed:42" + wait +
+           " close:42 find anyRunning restore:1"},
+      {"a token that does not hold it: refused", &another_account::kPrivilege, false, false,
+       "enable-refused list:foobar2000.exe open:42-denied find open:42-denied anyRunning"},
+  };
+  const ProcessEndSteps steps = another_account::Steps();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    closing_players::players = {{42, true, true, true, true, true}};
+    closing_players::trace.clear();
+    another_account::g_held = c.held;
+    EXPECT_EQ(EndPlayer(steps, c.privilege), c.gone);
+    EXPECT_EQ(closing_players::trace, c.steps);
+    EXPECT_FALSE(another_account::g_enabled) << "the privilege stays enabled";
+  }
+  // Without the privilege the open says why.
+  closing_players::players = {{42, true, true, true, true, true}};
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(steps.open(42), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
 // No more players are asked than one wait can cover; the rest are left to
 // the end that follows.
 TEST(EndPlayer, AsksAtMostAsManyPlayersAsOneWaitCovers) {

@@ -321,6 +321,26 @@ TEST(MakerOutput, APlaceThatCannotBeWrittenIsNamedAndLeftClean) {
   }
 }
 
+// Output redirected to a file is UTF-8, whatever the ANSI code page: the
+// scheme's name and the folders read as written (the build's log is UTF-8).
+TEST(MakerOutput, RedirectedOutputIsUtf8) {
+  ScratchFolder root;
+  const std::string folder = root / "我的方案";
+  MakeGoodScheme(folder);
+  ASSERT_TRUE(MakeFile(folder + "\\scheme.txt", u8"小Ostalu-\r\n"));
+  MakerRun run = RunMaker({folder});
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  // The scratch folder's path is ASCII: only the names below it differ.
+  EXPECT_EQ(run.out, u8"The installer of 小Ostalu- was written:\r\n" + root.Path() + u8"\\我的方案-installer.exe\r\n");
+  EXPECT_TRUE(run.err.empty()) << run.err;
+
+  ASSERT_TRUE(DeleteFileA((folder + "\\scheme.txt").c_str()));
+  run = RunMaker({folder, root / "out.exe"});
+  EXPECT_EQ(run.exitCode, 1u);
+  EXPECT_EQ(run.err, u8"No installer was written; the scheme folder has problems:\r\n" + root.Path() +
+                         u8"\\我的方案\\scheme.txt: missing\r\n");
+}
+
 // Without an output the installer goes beside the folder, named after it;
 // an installer already there is replaced.
 TEST(MakerOutput, DefaultIsBesideTheFolder) {

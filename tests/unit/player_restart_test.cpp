@@ -24,6 +24,8 @@ namespace {
 // Only a full token with a limited twin runs above the desktop's rights, and
 // only a desktop shell that runs with less can start the player with them;
 // without a shell, a raised installer never starts it with its own rights.
+// A process of another account than the shell's (a secondary logon, raised
+// or not) never starts it directly: the desktop's shell does.
 TEST(StartRouteFor, OnlyARaisedTokenBelowWhichTheShellRunsStartsThroughTheDesktop) {
   constexpr StartRoute kDirect = StartRoute::kDirect, kDesktop = StartRoute::kThroughDesktop,
                        kByHand = StartRoute::kByHand;
@@ -43,6 +45,11 @@ TEST(StartRouteFor, OnlyARaisedTokenBelowWhichTheShellRunsStartsThroughTheDeskto
       {"run as administrator, no desktop shell", true, TokenElevationTypeFull, ShellRights::kNone, kByHand},
       {"XP, no desktop shell", false, TokenElevationTypeDefault, ShellRights::kNone, kDirect},
       {"not raised, no shell", true, TokenElevationTypeLimited, ShellRights::kNone, kDirect},
+      {"XP's Run as, another account", false, TokenElevationTypeDefault, ShellRights::kAnotherUser, kDesktop},
+      {"a standard user's run as administrator without consent prompts", true, TokenElevationTypeDefault,
+       ShellRights::kAnotherUser, kDesktop},
+      {"an administrator's credentials typed at the consent prompt", true, TokenElevationTypeFull,
+       ShellRights::kAnotherUser, kDesktop},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -66,15 +73,18 @@ bool Start(TextRef path) {
   g_log.push_back(std::string(g_copyEnded ? "start " : "start before the copy ended ") + path.p);
   return !g_startFails;
 }
-void Tell(TextRef path) { g_log.push_back(std::string("tell ") + path.p); }
+void Tell(TextRef path) {
+  g_log.push_back(std::string("tell ") + (TextLength(path) ? path.p : "<a player without a path>"));
+}
 
 const PlayerStartSteps kFakeStarts = {Runs, Start, Tell};
 
 std::string PathOf(DWORD id) { return GetProcessImagePath(id).Str(); }
 
-// Each path once, however many players run from it; a process whose path
-// cannot be read is left out. Started only when no process runs from the
-// path; a start that fails is told, naming the path.
+// Each path once, however many players run from it. Started only when no
+// process runs from the path; a start that fails is told, naming the path.
+// A process whose path cannot be read is closed but cannot be started: that
+// is told once, after the others, whenever the players are started again.
 TEST(StartNotedPlayers, StartsEachClosedPathOnceWhenNothingRunsFromIt) {
   HelperCopies players;
   const DWORD first = players.StartPlayer("a\\foobar2000.exe");
@@ -85,27 +95,34 @@ TEST(StartNotedPlayers, StartsEachClosedPathOnceWhenNothingRunsFromIt) {
   ASSERT_EQ(PathOf(again), a);
   ASSERT_NE(a, b);
   ASSERT_NE(b.find("\\\xDF\x5C\\"), std::string::npos) << b;  // 運 as code page 936 bytes
-  const DWORD noted[] = {first, again, 0xFFFFFFF0u, other};
+  const DWORD unread = 0xFFFFFFF0u;
+  const std::string unnamed = "tell <a player without a path>";
 
   struct Case {
     const char* what;
+    std::vector<DWORD> noted;
     bool atExit;  // StartNotedPlayersAtExit was called
     std::vector<std::string> running;
     bool startFails;
     std::vector<std::string> log;
   } cases[] = {
-      {"nothing closed, nothing started", false, {}, false, {}},
-      {"both closed", true, {}, false, {"start " + a, "start " + b}},
-      {"one started again meanwhile", true, {b}, false, {"start " + a}},
-      {"both still run", true, {a, b}, false, {}},
-      {"the starts fail", true, {}, true, {"start " + a, "tell " + a, "start " + b, "tell " + b}},
+      {"nothing closed, nothing started", {first, again, unread, other}, false, {}, false, {}},
+      {"both closed", {first, again, other}, true, {}, false, {"start " + a, "start " + b}},
+      {"both closed, and one whose path was not read", {first, again, unread, other}, true, {}, false,
+       {"start " + a, "start " + b, unnamed}},
+      {"one started again meanwhile", {first, again, unread, other}, true, {b}, false,
+       {"start " + a, unnamed}},
+      {"both still run", {first, again, unread, other}, true, {a, b}, false, {unnamed}},
+      {"only one without a path", {unread, unread}, true, {}, false, {unnamed}},
+      {"the starts fail", {first, again, unread, other}, true, {}, true,
+       {"start " + a, "tell " + a, "start " + b, "tell " + b, unnamed}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     g_log.clear();
     g_running = c.running;
     g_startFails = c.startFails;
-    NotePlayers(noted, 4);
+    NotePlayers(c.noted.data(), static_cast<int>(c.noted.size()));
     if (c.atExit) StartNotedPlayersAtExit();
     StartNotedPlayers(kFakeStarts);
     EXPECT_EQ(g_log, c.log);
@@ -114,6 +131,54 @@ TEST(StartNotedPlayers, StartsEachClosedPathOnceWhenNothingRunsFromIt) {
     g_running.clear();
     StartNotedPlayers(kFakeStarts);
     EXPECT_TRUE(g_log.empty());
+  }
+}
+
+// The desktop's shell answers every start with success: a start through it
+// counts only once a process runs from the path within the wait, and a start
+// that it refuses is not waited for. A failure is then told as for a direct
+// start that failed (StartNotedPlayers above).
+namespace desktop {
+constexpr int kNever = -1;
+int g_starts = 0, g_looks = 0, g_runsFromLook = 0;
+bool g_accepts = true;
+bool Start(TextRef) {
+  ++g_starts;
+  return g_accepts;
+}
+bool Runs(TextRef) {
+  ++g_looks;
+  return g_runsFromLook != kNever && g_looks >= g_runsFromLook;
+}
+}  // namespace desktop
+
+TEST(StartedThroughDesktop, CountsOnlyWhenAProcessRunsFromThePath) {
+  struct Case {
+    const char* what;
+    bool accepts;
+    int runsFromLook;  // the first look that sees it running
+    bool started;
+    bool looked;
+  } cases[] = {
+      {"it runs at the first look", true, 1, true, true},
+      {"it runs at the third look", true, 3, true, true},
+      {"nothing comes of it", true, desktop::kNever, false, true},
+      {"the shell refuses", false, 1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    desktop::g_starts = desktop::g_looks = 0;
+    desktop::g_accepts = c.accepts;
+    desktop::g_runsFromLook = c.runsFromLook;
+    EXPECT_EQ(StartedThroughDesktop("C:\\fb\\foobar2000.exe", desktop::Start, desktop::Runs, 2000),
+              c.started);
+    EXPECT_EQ(desktop::g_starts, 1);
+    EXPECT_EQ(desktop::g_looks > 0, c.looked);
+    if (c.started) {
+      EXPECT_EQ(desktop::g_looks, c.runsFromLook) << "looked on after it ran";
+    } else if (c.looked) {
+      EXPECT_GT(desktop::g_looks, 1) << "gave up at the first look";
+    }
   }
 }
 

@@ -278,6 +278,7 @@ struct KnownImport {
   uint16_t since;
 };
 const KnownImport kKnownImports[] = {
+    {"advapi32.dll", "AdjustTokenPrivileges", kWindows2000},
     {"advapi32.dll", "ConvertSidToStringSidA", kWindows2000},
     {"advapi32.dll", "ConvertStringSecurityDescriptorToSecurityDescriptorA", kWindows2000},
     {"advapi32.dll", "CryptAcquireContextA", kWindowsXP},
@@ -287,10 +288,12 @@ const KnownImport kKnownImports[] = {
     {"advapi32.dll", "CryptGetHashParam", kWindowsXP},
     {"advapi32.dll", "CryptHashData", kWindowsXP},
     {"advapi32.dll", "CryptReleaseContext", kWindowsXP},
+    {"advapi32.dll", "EqualSid", kWindows2000},
     {"advapi32.dll", "GetSecurityDescriptorDacl", kWindows2000},
     {"advapi32.dll", "GetSecurityDescriptorOwner", kWindows2000},
     {"advapi32.dll", "GetSecurityInfo", kWindowsXP},
     {"advapi32.dll", "GetTokenInformation", kWindows2000},
+    {"advapi32.dll", "LookupPrivilegeValueW", kWindows2000},
     {"advapi32.dll", "OpenProcessToken", kWindows2000},
     {"advapi32.dll", "RegCloseKey", kWindows2000},
     {"advapi32.dll", "RegCreateKeyExW", kWindows2000},

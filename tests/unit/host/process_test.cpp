@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/privilege.h"
 #include "host/process.h"
 #include "support/helper_copies.h"
 #include "support/processes.h"
@@ -154,6 +155,64 @@ TEST_F(TerminateProcessByNameTest, WaitsUntilTheProcessIsGone) {
   EXPECT_TRUE(ProcessesNamed("foobar2000.exe").empty());
   // Nothing left to end, waiting or not.
   EXPECT_FALSE(TerminateProcessByName("foobar2000.exe", kEndMs));
+}
+
+// The system's privilege steps on this process's own token: SeDebugPrivilege
+// is enabled while the scope lives and afterwards is as it was before,
+// disabled or enabled.
+constexpr DWORD kNotHeld = 0xFFFFFFFF;
+DWORD DebugPrivilegeState() {
+  LUID debug = {};
+  if (!LookupPrivilegeValueW(nullptr, L"SeDebugPrivilege", &debug)) return kNotHeld;
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return kNotHeld;
+  alignas(8) BYTE buffer[4096];
+  DWORD size = 0;
+  DWORD state = kNotHeld;
+  if (GetTokenInformation(token, TokenPrivileges, buffer, sizeof buffer, &size)) {
+    const auto* privileges = reinterpret_cast<const TOKEN_PRIVILEGES*>(buffer);
+    for (DWORD i = 0; i < privileges->PrivilegeCount; ++i) {
+      const LUID& luid = privileges->Privileges[i].Luid;
+      if (luid.LowPart == debug.LowPart && luid.HighPart == debug.HighPart) {
+        state = privileges->Privileges[i].Attributes & SE_PRIVILEGE_ENABLED;
+      }
+    }
+  }
+  CloseHandle(token);
+  return state;
+}
+
+bool SetDebugPrivilege(bool enabled) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token)) return false;
+  TOKEN_PRIVILEGES wanted = {};
+  wanted.PrivilegeCount = 1;
+  wanted.Privileges[0].Attributes = enabled ? SE_PRIVILEGE_ENABLED : 0;
+  bool done = LookupPrivilegeValueW(nullptr, L"SeDebugPrivilege", &wanted.Privileges[0].Luid) &&
+              AdjustTokenPrivileges(token, FALSE, &wanted, 0, nullptr, nullptr) &&
+              GetLastError() == ERROR_SUCCESS;
+  CloseHandle(token);
+  return done;
+}
+
+TEST(SystemPrivilegeSteps, EnableTheDebugPrivilegeOnlyWhileTheScopeLives) {
+  if (DebugPrivilegeState() == kNotHeld) GTEST_SKIP() << "this token does not hold SeDebugPrivilege";
+  const DWORD enabled = SE_PRIVILEGE_ENABLED;
+  for (bool before : {false, true}) {
+    SCOPED_TRACE(before ? "enabled before" : "disabled before");
+    ASSERT_TRUE(SetDebugPrivilege(before));
+    ASSERT_EQ(DebugPrivilegeState(), before ? enabled : 0);
+    {
+      PrivilegeScope scope(&SystemPrivilegeSteps());
+      EXPECT_EQ(DebugPrivilegeState(), enabled);
+    }
+    EXPECT_EQ(DebugPrivilegeState(), before ? enabled : 0);
+    {
+      PrivilegeScope none(nullptr);
+      EXPECT_EQ(DebugPrivilegeState(), before ? enabled : 0);
+    }
+  }
+  SetDebugPrivilege(false);
 }
 
 }  // namespace
