@@ -232,8 +232,9 @@ void InstallScheme() {
   // digest was checked: a file in the temporary folder could be changed by
   // any program of the user between the check and the extraction, and an
   // elevated copy would then install what that program put there.
-  // The extraction's 1 only says that its walk ended; the files on disk
-  // decide whether the whole archive arrived intact.
+  // The extraction answers 1 only when it wrote every entry whole and
+  // matching its CRC-32; the files are then read back from the disk, so
+  // that the outcome does not rest on the extraction's reading alone.
   ByteView payload = VariantPayload();
   if (MainWindow().zip压缩.ExtractZip(payload, TargetDir) != 1 ||
       !ExtractedFilesMatch(payload, TargetDir)) {

@@ -64,9 +64,14 @@ int32_t ZIP压缩::Extract(const ArchiveOrigin& origin, TextRef destDir) {
     progress.total = 0;
     result = 0;
   } else {
-    for (int32_t index = 0;; ++index) {
+    // The count has read every entry; one that cannot be read again now is
+    // a failure, not the end of the walk.
+    for (int32_t index = 0; index < progress.total; ++index) {
       const ZipEntryInfo* info = GetEntryInfo(reader, index);
-      if (!info) break;
+      if (!info) {
+        result = 0;
+        break;
+      }
       Text path = EntryPath(destDir, info->name);
       // A folder entry too: every folder on the way is made and held.
       if (!ExtractEntryToFile(reader, index, path)) {

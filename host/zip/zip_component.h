@@ -24,8 +24,11 @@ class ZIP压缩 {
   // The steps that write each extracted file (the system's unless a test
   // sets others); they must outlive the extractions.
   void SetFileSteps(const ZipFileSteps& steps) { fileSteps_ = &steps; }
-  // 1: the walk over the entries ended normally (or a handler stopped it);
-  // 0: failure; -1: refused before any work (no archive, empty destDir).
+  // 1: every entry that the central directory holds was written whole and
+  // matching its CRC-32 (or a handler stopped the walk); 0: failure, and
+  // nothing is written when an entry's information cannot be read or an
+  // entry would be unsafe; -1: refused before any work (no archive, empty
+  // destDir).
   int32_t ExtractZip(TextRef archivePath, TextRef destDir);
   // The same for an archive in memory; an empty one is refused (-1).
   int32_t ExtractZip(ByteView archive, TextRef destDir);

@@ -1,6 +1,6 @@
 #include "host/zip/zip_layout.h"
 
-#include <algorithm>
+#include <stdlib.h>
 
 #include "host/memory.h"
 
@@ -75,9 +75,16 @@ void EntryLayout::Add(uint64_t headerOffset, uint64_t dataEnd) {
   spans_[count_++] = Span{headerOffset, dataEnd};
 }
 
+int EntryLayout::ByHeader(const void* a, const void* b) {
+  uint64_t first = static_cast<const Span*>(a)->header;
+  uint64_t second = static_cast<const Span*>(b)->header;
+  return (first > second) - (first < second);
+}
+
+// The C runtime's qsort rather than std::sort: the same order for a tenth of
+// the code in the installer.
 bool EntryLayout::FitsBefore(uint64_t limit) {
-  std::sort(spans_, spans_ + count_,
-            [](const Span& a, const Span& b) { return a.header < b.header; });
+  qsort(spans_, count_, sizeof(Span), ByHeader);
   for (uint32_t i = 0; i < count_; ++i) {
     uint64_t next = i + 1 < count_ ? spans_[i + 1].header : limit;
     if (spans_[i].dataEnd > next || spans_[i].dataEnd > limit) return false;

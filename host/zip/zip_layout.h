@@ -28,6 +28,7 @@ class EntryLayout {
     uint64_t header;
     uint64_t dataEnd;
   };
+  static int ByHeader(const void* a, const void* b);  // for qsort
   Span* spans_ = nullptr;
   uint32_t count_ = 0;
   uint32_t capacity_ = 0;

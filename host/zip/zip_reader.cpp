@@ -47,9 +47,12 @@ struct ZipReader {
 
 namespace {
 
-void CloseEntryData(ZipReader* reader) {
-  if (reader->entryOpen) unzCloseCurrentFile(reader->archive);
+// False when data read to its end does not match its CRC-32 (minizip
+// compares them as it closes the data).
+bool CloseEntryData(ZipReader* reader) {
+  bool open = reader->entryOpen;
   reader->entryOpen = false;
+  return !open || unzCloseCurrentFile(reader->archive) == UNZ_OK;
 }
 
 // Each level from the first below the root down to the folder, made where
@@ -108,6 +111,15 @@ bool ReadEntry(ZipReader* reader, int32_t index, ZipEntryInfo& info) {
   uint32_t centralExtraBytes =
       record.size_file_extra < sizeof centralExtra ? record.size_file_extra : 0;
   if (record.compression_method != 0 && record.compression_method != Z_DEFLATED) return false;
+  // Names that cannot be carried: an empty one, one with a NUL byte, and a
+  // UTF-8 name (flag bit 11) that is not plain ASCII, since names are taken
+  // for code page 936 bytes here (plain ASCII reads the same both ways).
+  if (nameBytes == 0) return false;
+  const uint8_t highest = (record.flag & 0x800) ? 0x7F : 0xFF;
+  for (uint32_t i = 0; i < nameBytes; ++i) {
+    uint8_t byte = static_cast<uint8_t>(name[i]);
+    if (byte == 0 || byte > highest) return false;
+  }
   if (unzOpenCurrentFile(reader->archive) != UNZ_OK) return false;
   reader->entryOpen = true;
 
@@ -198,15 +210,15 @@ const ZipEntryInfo* GetEntryInfo(ZipReader* reader, int32_t index) {
 }
 
 int32_t CountEntries(ZipReader* reader) {
-  if (!reader || !reader->archive) return -1;
+  // A directory that counts no entry, behind a local header, holds nothing
+  // that could be extracted whole.
+  if (!reader || !reader->archive || reader->entryCount - 1 >= INT32_MAX) return -1;
   EntryLayout layout;
-  int32_t count = 0;
-  while (count < INT32_MAX) {
-    const ZipEntryInfo* info = GetEntryInfo(reader, count);
-    if (!info) break;
-    if (!IsSafeToExtract(reader, *info)) return -1;
+  const int32_t count = static_cast<int32_t>(reader->entryCount);
+  for (int32_t index = 0; index < count; ++index) {
+    const ZipEntryInfo* info = GetEntryInfo(reader, index);
+    if (!info || !IsSafeToExtract(reader, *info)) return -1;
     layout.Add(info->headerOffset, info->dataOffset + info->compressedSize);
-    ++count;
   }
   if (!layout.FitsBefore(FindCentralDirectoryStart(reader->source))) return -1;
   return count;
@@ -220,11 +232,10 @@ bool ExtractEntryToFile(ZipReader* reader, int32_t index, TextRef path) {
 
   if (IsDirectoryEntry(*info)) return HoldFoldersDownTo(reader, path);
   if ((length && path.p[length - 1] == '/') || EndsWithBackslash(path)) {
-    // A file entry named like a folder makes that folder only where the one
-    // above it is there, and the walk goes on either way.
-    Text folder(path.p, static_cast<size_t>(length - 1));
-    if (PathExists(ParentFolder(folder))) HoldFoldersDownTo(reader, folder);
-    return true;
+    // A file entry named like a folder (some tools record folders without
+    // the folder attribute) is a folder entry too: a name that ends with a
+    // separator can name nothing else.
+    return HoldFoldersDownTo(reader, Text(path.p, static_cast<size_t>(length - 1)));
   }
 
   int cut = LastBackslash(path.p, length);
@@ -237,6 +248,7 @@ bool ExtractEntryToFile(ZipReader* reader, int32_t index, TextRef path) {
 
   bool ok = unzOpenCurrentFile(reader->archive) == UNZ_OK;
   reader->entryOpen = ok;
+  uint64_t written = 0;
   while (ok) {
     int got = unzReadCurrentFile(reader->archive, reader->block, kBlockSize);
     if (got <= 0) {
@@ -244,14 +256,17 @@ bool ExtractEntryToFile(ZipReader* reader, int32_t index, TextRef path) {
       break;
     }
     ok = steps.write(file, reader->block, static_cast<DWORD>(got));
+    written += static_cast<uint32_t>(got);
   }
+  // Data that ends before its recorded size, or does not match its CRC-32,
+  // fails the entry as data that cannot be decoded does.
+  ok = CloseEntryData(reader) && ok && written == info->uncompressedSize;
   bool onDisk = GetFileType(file) == FILE_TYPE_DISK;
   if (ok && onDisk) SetFileTime(file, &info->creationTime, &info->lastAccessTime, &info->lastWriteTime);
   // Written through to the disk before the caller goes on: an installation
   // lets the old configuration go only after every new file is there.
   if (ok && onDisk) ok = steps.flush(file);
   steps.close(file);
-  CloseEntryData(reader);  // its CRC-32 verdict is not consulted
   return ok;
 }
 

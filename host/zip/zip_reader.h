@@ -29,20 +29,26 @@ void* OpenArchive(const ArchiveOrigin& origin, ArchiveSource& source);
 // Entries are written through `steps`, which must outlive the reader.
 ZipReader* OpenZipReader(const ArchiveOrigin& origin, TextRef destDir,
                          const ZipFileSteps& steps = SystemZipFileSteps());
-// How many entries, from the first, give their information; -1 when the
-// reader holds no archive structure, or when any of those entries would be
-// unsafe to extract (a name that leaves the destination, a name or path
-// beyond MAX_PATH, encryption, data that reaches into other records).
+// How many entries the central directory holds, each of which gave its
+// information; -1 when the reader holds no archive structure or the
+// directory counts no entry, when any entry before that count cannot give
+// its information (a method other than 0 and 8, a name that is empty, holds
+// a NUL byte or is UTF-8 and not plain ASCII, a local header that cannot be
+// read or differs from its record), or when any of them would be unsafe to
+// extract (a name that leaves the destination, a name or path beyond
+// MAX_PATH, encryption, data that reaches into other records).
 int32_t CountEntries(ZipReader* reader);
 // The entry's information, or null. The answer stays valid until the next
 // call on the reader; asking for the same index again reads nothing.
 const ZipEntryInfo* GetEntryInfo(ZipReader* reader, int32_t index);
-// Writes the entry to `path` (or makes its folder, for a folder entry or a
-// path that ends with a separator). Every folder below the destination on
+// Writes the entry to `path`, or makes its folder for a folder entry or a
+// path that ends with a separator. Every folder below the destination on
 // the way is made where missing and held as itself until the reader closes;
-// one that cannot be held (host/held_folders.h) fails the entry. A data
-// CRC-32 mismatch is not a failure; a file whose data cannot be flushed to
-// the disk is.
+// one that cannot be made or held (host/held_folders.h) fails the entry, and
+// so does data that cannot be decoded, ends before its recorded size or
+// does not match its CRC-32, and a file whose data cannot be flushed to the
+// disk. A file that failed stays as far as written, with the attributes it
+// was created with and without its times.
 bool ExtractEntryToFile(ZipReader* reader, int32_t index, TextRef path);
 // Closes any open entry data, the archive and the file; null is allowed.
 void CloseZipReader(ZipReader* reader);

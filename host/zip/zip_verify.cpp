@@ -5,6 +5,7 @@
 #include <minizip/unzip.h>
 
 #include "host/file_calls.h"
+#include "host/path_chars.h"
 #include "host/zip/zip_entry_info.h"
 #include "host/zip/zip_names.h"
 #include "host/zip/zip_paths.h"
@@ -72,10 +73,10 @@ bool EntryMatches(unzFile archive, TextRef destDir) {
   Text path = EntryPath(destDir, name);
   DWORD attributes = GetFileAttributes936(path.Str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-  // The extraction makes a folder for a name that ends with a slash too.
+  // The extraction makes a folder for a name that ends with a separator too.
   bool folderEntry = (MapExternalAttributes(static_cast<uint32_t>(record.external_fa)) &
                       FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-                     field[record.size_filename - 1] == '/';
+                     EndsWithBackslash(path);
   bool folderOnDisk = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   if (folderEntry || folderOnDisk) return folderEntry && folderOnDisk;
   return FileMatches(path, record.uncompressed_size, static_cast<uint32_t>(record.crc));

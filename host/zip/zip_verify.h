@@ -1,6 +1,6 @@
-// Whether an extraction put the whole archive on disk. The extraction's own
-// answer cannot tell: its walk may end early at an entry it cannot read, and
-// it does not compare the data with the recorded CRC-32.
+// Whether an extraction put the whole archive on disk, read back from the
+// disk: a check that does not rest on the extraction's own reading of the
+// data, made before anything is let go on the strength of its answer.
 #pragma once
 #include "host/text.h"
 

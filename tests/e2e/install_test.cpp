@@ -600,8 +600,9 @@ TEST_P(FailureOfEachScheme, AReadOnlyNamesakeFailsAndTheOldConfigurationComesBac
 INSTANTIATE_TEST_SUITE_P(Schemes, FailureOfEachScheme, testing::ValuesIn(kSchemeFolders),
                          FolderParamName);
 
-// Payloads spoiled each way that the extraction's own answer does not show:
-// one "抱歉", the old configuration back byte for byte. A payload that no
+// Payloads spoiled each way (the extraction answers 0 for each, and the
+// check of the files on disk would catch what it let through): one "抱歉",
+// the old configuration back byte for byte. A payload that no
 // longer matches the digest built into the installer is refused before the
 // player is ended, and so is one whose digest is missing or cut short.
 struct DamageCase {

@@ -1,6 +1,7 @@
 // zip_robustness <count> [seed]: extracts <count> mutated archives (of the
 // shipped payloads and a fixture) and prints how many gave each result, how
-// many wrote outside their destination, and the time taken.
+// many wrote outside their destination, how many gave 1 without every entry
+// on disk whole and right, and the time taken.
 #include <windows.h>
 
 #include <cstdio>
@@ -38,8 +39,10 @@ int main(int argc, char** argv) {
   printf("result 1: %d\nresult 0: %d\nresult -1: %d\nother results: %d\n", counts.results[2],
          counts.results[1], counts.results[0], counts.otherResults);
   printf("written outside the destination: %d\n", counts.escapes);
+  printf("result 1 without every entry whole and right: %d\n", counts.partial);
   if (!counts.firstFault.empty()) printf("first fault: %s\n", counts.firstFault.c_str());
   printf("time: %.1f s (%.2f ms per archive)\n", seconds, seconds * 1000 / counts.runs);
-  bool sound = counts.otherResults == 0 && counts.escapes == 0 && counts.results[0] == 0;
+  bool sound = counts.otherResults == 0 && counts.escapes == 0 && counts.partial == 0 &&
+               counts.results[0] == 0;
   return sound ? 0 : 1;
 }

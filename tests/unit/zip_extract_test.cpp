@@ -107,6 +107,10 @@ TEST(ExtractZip, RefusesWithoutArchiveOrDestination) {
 TEST(ExtractZip, FailsBeforeTheWalk) {
   std::string onlyHeader = BuildZip(ConfigurationEntries(1));
   onlyHeader.resize(FindRecords(onlyHeader).central[0]);  // no central directory
+  std::string countsNone = BuildZip(ConfigurationEntries(1));
+  const size_t end = FindRecords(countsNone).endRecord;
+  Put16(countsNone, end + 8, 0);  // entries on this disk
+  Put16(countsNone, end + kEndEntries, 0);
   const struct {
     const char* what;
     std::string bytes;
@@ -115,6 +119,7 @@ TEST(ExtractZip, FailsBeforeTheWalk) {
       {"archive without entries", BuildZip({})},
       {"another signature", std::string(64, 'x')},
       {"structure unreadable", onlyHeader},
+      {"a directory that counts no entry behind a local header", countsNone},
   };
   for (const auto& c : kCases) {
     ScratchFolder scratch;
@@ -166,6 +171,10 @@ void FlipStoredDataOfEntry2(std::string& zip, const ZipRecords& r) {
 void MakeEntry2NotAFolder(std::string& zip, const ZipRecords& r) {
   Put32(zip, r.central[2] + kCentralExternal, 0x20);
 }
+void SetUtf8FlagOnEntry2(std::string& zip, const ZipRecords& r) {
+  Put16(zip, r.local[2] + 6, Get16(zip, r.local[2] + 6) | 0x800);
+  Put16(zip, r.central[2] + 8, Get16(zip, r.central[2] + 8) | 0x800);
+}
 struct WalkCase {
   const char* what;
   std::vector<FixtureEntry> entries;
@@ -181,27 +190,33 @@ std::vector<FixtureEntry> WithEntry(std::vector<FixtureEntry> entries, size_t at
   return entries;
 }
 
-TEST(ExtractZip, WalksUntilAnEntryCannotBeRead) {
+// 1 only when every entry that the central directory counts is on disk,
+// whole and matching its CRC-32. An entry whose information cannot be read
+// fails the count, and nothing is written; data that does not match its
+// CRC-32 fails at that entry.
+TEST(ExtractZip, AnswersOneOnlyWhenEveryEntryArrivedWholeAndRight) {
   const std::vector<FixtureEntry> three = ConfigurationEntries(3);
   const std::vector<std::string> all = {"file0.cfg", "file1.cfg", "file2.cfg"};
   const WalkCase kCases[] = {
       {"intact", three, nullptr, 1, all, true},
-      {"method 12 ends the walk", three, SetMethod12OnEntry2, 1, {"file0.cfg"}, false},
-      {"local header differs from the record", three, LocalHeaderDiffersOnEntry2, 1,
-       {"file0.cfg"}, false},
-      {"damaged central record after the first", three, BreakCentralRecord2, 1, {"file0.cfg"},
-       false},
-      {"wrong CRC-32 is not checked", three, BreakCrcOfEntry1, 1, all, false},
+      {"method 12 fails the count", three, SetMethod12OnEntry2, 0, {}, false},
+      {"local header differs from the record", three, LocalHeaderDiffersOnEntry2, 0, {}, false},
+      {"damaged central record after the first", three, BreakCentralRecord2, 0, {}, false},
+      {"wrong CRC-32 fails at its entry", three, BreakCrcOfEntry1, 0, {"file0.cfg"}, false},
+      {"UTF-8 flag on a name of plain ASCII", three, SetUtf8FlagOnEntry2, 1, all, true},
       {"stored files", WithEntry(three, 2, FileEntry("configuration/s.cfg", "stored", 0)), nullptr, 1,
        {"file0.cfg", "file1.cfg", "file2.cfg", "s.cfg"}, true},
       {"stored data changed", WithEntry(three, 2, FileEntry("configuration/s.cfg", "stored", 0)),
-       FlipStoredDataOfEntry2, 1, {"file0.cfg", "file1.cfg", "file2.cfg", "s.cfg"}, false},
+       FlipStoredDataOfEntry2, 0, {"file0.cfg", "s.cfg"}, false},
       {"file entry named like a folder makes the folder",
        WithEntry(three, 2, FolderEntry("configuration/sub/")), MakeEntry2NotAFolder, 1,
        {"file0.cfg", "file1.cfg", "file2.cfg", "sub"}, true},
-      {"file entry named like a folder under a missing folder",
+      {"file entry named like a folder makes the folders on its way",
        WithEntry(three, 2, FolderEntry("configuration/none/deeper/")), MakeEntry2NotAFolder, 1,
-       all, false},
+       {"file0.cfg", "file1.cfg", "file2.cfg", "none"}, true},
+      {"file entry whose name ends with a backslash makes the folder",
+       WithEntry(three, 2, FileEntry("configuration/back\\", "")), nullptr, 1,
+       {"back", "file0.cfg", "file1.cfg", "file2.cfg"}, true},
       {"a deeper folder entry", WithEntry(three, 2, FolderEntry("configuration/a/b/")), nullptr, 1,
        {"a", "file0.cfg", "file1.cfg", "file2.cfg"}, true},
       {"name in code page 936",
@@ -216,6 +231,9 @@ TEST(ExtractZip, WalksUntilAnEntryCannotBeRead) {
     const std::string dest = scratch / "out";
     EXPECT_EQ(c.expected, Extract(scratch / "a.zip", dest)) << c.what;
     EXPECT_EQ(c.files, ListFolder(dest + "\\configuration")) << c.what;
+    if (c.files.empty()) {
+      EXPECT_TRUE(ListFolder(dest).empty()) << c.what;
+    }
     EXPECT_EQ(c.complete, ExtractedFilesMatch((scratch / "a.zip").c_str(), dest.c_str()))
         << c.what;
   }
@@ -422,6 +440,62 @@ TEST(ExtractZip, DamagedDeflateDataLeavesThePartlyWrittenFile) {
   EXPECT_TRUE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY)
       << "kept as created, from a DOS/Windows host";
   EXPECT_FALSE(Exists(scratch / "out\\configuration\\after.cfg"));
+}
+
+// Deflate data of `text` recorded with the given size and CRC-32.
+FixtureEntry RecordedAs(const std::string& name, const std::string& text, uint32_t size,
+                        uint32_t crc) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(out.size() - stream.avail_out);
+  deflateEnd(&stream);
+  FixtureEntry entry = FileEntry(name, out);
+  entry.raw = true;
+  entry.rawSize = size;
+  entry.rawCrc = crc;
+  return entry;
+}
+
+// Data that decodes but is not what its record says fails its entry as
+// undecodable data does: the call answers 0, the entry's file is not made
+// to look good (it keeps the read-only bit it was created with and gets no
+// times), and no later entry is extracted.
+TEST(ExtractZip, DataThatDoesNotMatchItsRecordFailsItsEntry) {
+  const std::string text = LongText();
+  const uint32_t size = static_cast<uint32_t>(text.size());
+  const uint32_t crc =
+      crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
+  const struct {
+    const char* what;
+    FixtureEntry entry;
+  } kCases[] = {
+      {"recorded as it is", RecordedAs("configuration/long.cfg", text, size, crc)},
+      {"wrong CRC-32", RecordedAs("configuration/long.cfg", text, size, crc ^ 1)},
+      {"data ends before its recorded size",
+       RecordedAs("configuration/long.cfg", text, size + 100, crc)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const bool sound = &c == &kCases[0];
+    std::vector<FixtureEntry> entries = ConfigurationEntries(1);
+    entries.push_back(c.entry);
+    entries.push_back(FileEntry("configuration/after.cfg", "after"));
+    ScratchFolder scratch;
+    ASSERT_TRUE(MakeFile(scratch / "a.zip", BuildZip(entries)));
+    EXPECT_EQ(sound ? 1 : 0, Extract(scratch / "a.zip", scratch / "out"));
+    const std::string path = scratch / "out\\configuration\\long.cfg";
+    EXPECT_EQ(text, ReadWholeFile(path));
+    EXPECT_EQ(!sound, (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY) != 0);
+    EXPECT_EQ(sound, LastWrite(path) == DosTicks(c.entry.dosDateTime));
+    EXPECT_EQ(sound, Exists(scratch / "out\\configuration\\after.cfg"));
+    EXPECT_EQ(sound, ExtractedFilesMatch((scratch / "a.zip").c_str(), (scratch / "out").c_str()));
+  }
 }
 
 }  // namespace

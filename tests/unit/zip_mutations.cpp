@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "host/zip/zip_component.h"
+#include "host/zip/zip_verify.h"
 #include "support/files.h"
 #include "zip_fixture.h"
 
@@ -160,8 +161,16 @@ MutationCounts RunMutations(const std::vector<std::string>& bases, int count, ui
     MakeFile(archive, zip);
     CreateDirectoryA(box.c_str(), nullptr);
     ZIP压缩 component;
-    int32_t result = component.ExtractZip(archive.c_str(), (box + "\\dest").c_str());
+    const std::string dest = box + "\\dest";
+    int32_t result = component.ExtractZip(archive.c_str(), dest.c_str());
     ++counts.runs;
+    if (result == 1 && !ExtractedFilesMatch(archive.c_str(), dest.c_str())) {
+      ++counts.partial;
+      if (counts.firstFault.empty()) {
+        counts.firstFault = "mutation " + std::to_string(i) + " gave 1 without every entry whole";
+        MakeFile(root + "\\..\\partial-" + std::to_string(i) + ".zip", zip);
+      }
+    }
     if (result >= -1 && result <= 1) {
       ++counts.results[result + 1];
     } else {

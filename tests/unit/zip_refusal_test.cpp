@@ -1,7 +1,8 @@
 // Archives that must not be written at all: names that leave the
-// destination, names and paths beyond MAX_PATH, encrypted entries, and
-// entries whose recorded data reaches into other records. Each fails with 0
-// before the first file is written, the unsafe entry standing third.
+// destination, names and paths beyond MAX_PATH, encrypted entries, entries
+// whose recorded data reaches into other records, and entries whose
+// information cannot be read. Each fails with 0 before the first file is
+// written, the unsafe entry standing third.
 #include <windows.h>
 
 #include <string>
@@ -140,6 +141,63 @@ TEST(ExtractZip, RefusesDataThatReachesIntoOtherRecords) {
     entries.push_back(FileEntry("configuration/last.cfg", std::string(100, 'l'), 0));
     std::string zip = BuildZip(entries);
     c.patch(zip, FindRecords(zip));
+    ScratchFolder scratch;
+    EXPECT_EQ(0, Extract(scratch, zip)) << c.what;
+    ExpectNothingWritten(scratch, c.what);
+  }
+}
+
+void SetMethodOfThird(std::string& zip, const ZipRecords& r, uint32_t method) {
+  Put16(zip, r.local[2] + kLocalMethod, method);
+  Put16(zip, r.central[2] + kCentralMethod, method);
+}
+void SetUtf8FlagOfThird(std::string& zip, const ZipRecords& r, uint32_t) {
+  Put16(zip, r.local[2] + 6, Get16(zip, r.local[2] + 6) | 0x800);
+  Put16(zip, r.central[2] + 8, Get16(zip, r.central[2] + 8) | 0x800);
+}
+void NulInNameOfThird(std::string& zip, const ZipRecords& r, uint32_t) {
+  zip[r.central[2] + 46 + 16] = '\0';
+  zip[r.local[2] + kLocalHeaderSize + 16] = '\0';
+}
+void BreakLocalSignatureOfThird(std::string& zip, const ZipRecords& r, uint32_t) {
+  zip[r.local[2]] = 'X';
+}
+void CutLocalNameOfThird(std::string& zip, const ZipRecords& r, uint32_t) {
+  Put16(zip, r.local[2] + kLocalNameLength, Get16(zip, r.local[2] + kLocalNameLength) - 1);
+}
+
+// Every entry that the central directory counts must give its information
+// before anything is written: one that does not (a method other than 0 and
+// 8, a name that cannot be carried: a UTF-8 name that code page 936 bytes
+// cannot stand for, an empty one, one with a NUL byte; a local header that
+// cannot be read or differs from its record) fails the whole archive,
+// wherever it stands.
+TEST(ExtractZip, RefusesArchivesWithAnEntryWhoseInformationCannotBeRead) {
+  using Patch = void (*)(std::string&, const ZipRecords&, uint32_t);
+  // 中文 and 한글 in UTF-8: code page 936 holds the first, not the second.
+  const std::string chinese = "configuration/\xE4\xB8\xAD\xE6\x96\x87.cfg";
+  const std::string hangul = "configuration/\xED\x95\x9C\xEA\xB8\x80.cfg";
+  const struct {
+    const char* what;
+    std::string third;  // the name of the entry that stands third
+    Patch patch;
+    uint32_t value;
+  } kCases[] = {
+      {"method 12 (bzip2)", "configuration/m.cfg", SetMethodOfThird, 12},
+      {"method 14 (LZMA)", "configuration/m.cfg", SetMethodOfThird, 14},
+      {"method 93 (Zstandard)", "configuration/m.cfg", SetMethodOfThird, 93},
+      {"method 95 (XZ)", "configuration/m.cfg", SetMethodOfThird, 95},
+      {"method 99 (AES)", "configuration/m.cfg", SetMethodOfThird, 99},
+      {"UTF-8 name of characters in code page 936", chinese, SetUtf8FlagOfThird, 0},
+      {"UTF-8 name of characters outside code page 936", hangul, SetUtf8FlagOfThird, 0},
+      {"empty name", "", [](std::string&, const ZipRecords&, uint32_t) {}, 0},
+      {"name with a NUL byte", "configuration/m.cfg", NulInNameOfThird, 0},
+      {"local header unreadable", "configuration/m.cfg", BreakLocalSignatureOfThird, 0},
+      {"local header's name length differs", "configuration/m.cfg", CutLocalNameOfThird, 0},
+  };
+  for (const auto& c : kCases) {
+    std::string zip = BuildZip(WithThird(FileEntry(c.third, "the third entry")));
+    c.patch(zip, FindRecords(zip), c.value);
     ScratchFolder scratch;
     EXPECT_EQ(0, Extract(scratch, zip)) << c.what;
     ExpectNothingWritten(scratch, c.what);

@@ -1,6 +1,7 @@
 // Mutated archives, from the shipped payloads and a fixture, each extracted
-// into its own folder in one process: the result is 0 or 1 and nothing is
-// written outside the destination. A hang or a crash ends the program.
+// into its own folder in one process: the result is 0 or 1, nothing is
+// written outside the destination, and a 1 leaves every entry on disk whole
+// and right. A hang or a crash ends the program.
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ TEST(ExtractZipRobustness, MutatedArchivesGiveZeroOrOneAndStayInside) {
   EXPECT_EQ(0, counts.results[0]) << "-1 needs no archive or no destination";
   EXPECT_EQ(0, counts.otherResults) << counts.firstFault;
   EXPECT_EQ(0, counts.escapes) << counts.firstFault;
+  EXPECT_EQ(0, counts.partial) << counts.firstFault;
   // The generator reaches both outcomes.
   EXPECT_GT(counts.results[1], 0);
   EXPECT_GT(counts.results[2], 0);
