@@ -67,6 +67,10 @@ BOOL MoveFile936(const char* from, const char* to) {
   return MoveFileW(WideText(from).Ptr(), WideText(to).Ptr());
 }
 
+BOOL CopyFile936(const char* from, const char* to, BOOL failIfExists) {
+  return CopyFileW(WideText(from).Ptr(), WideText(to).Ptr(), failIfExists);
+}
+
 HANDLE FindFirstFile936(const char* pattern, WIN32_FIND_DATAA* found, WIN32_FIND_DATAW* wide) {
   WIN32_FIND_DATAW record = {};  // zeroed: Wine leaves dwReserved0 unwritten
   HANDLE search = FindFirstFileW(WideText(pattern).Ptr(), &record);

@@ -13,6 +13,7 @@ BOOL CreateDirectory936(const char* path);
 DWORD GetFileAttributes936(const char* path);
 BOOL SetFileAttributes936(const char* path, DWORD attributes);
 BOOL MoveFile936(const char* from, const char* to);
+BOOL CopyFile936(const char* from, const char* to, BOOL failIfExists);
 
 // Folder listings, with the names in code page 936. A name that the code
 // page lacks a character of is given as the entry's short (8.3) name when

@@ -197,13 +197,16 @@ TEST_F(MakerTest, TheMakersInstallerNamesAHeldHotkeyOfTheList) {
 
   Record window;
   std::vector<Record> boxes = Install(root_ + "/mine-installer.exe", &window);
-  ASSERT_EQ(boxes.size(), 4u);
+  ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[0].at("text"), std::string("恭喜！Mine") + kSuccessTail);
+  // One box names the kept folder and the held combination.
   EXPECT_EQ(boxes[1].at("title"), "温馨提示");
+  EXPECT_NE(boxes[1].at("text").find("configuration.before-Mine-"), std::string::npos)
+      << boxes[1].at("text");
   EXPECT_NE(boxes[1].at("text").find("\r\n\r\nShift+Win+MediaNext：下一曲\r\n\r\n"), std::string::npos)
       << boxes[1].at("text");
   EXPECT_EQ(boxes[1].at("text").find("F9"), std::string::npos) << "a free combination is named";
-  EXPECT_EQ(boxes[2].at("title"), "温馨提示");
+  EXPECT_EQ(boxes[2].at("title"), "重要提示，请一定看完。");
   ExpectKept("configuration.before-Mine-");
   EXPECT_EQ(ReadFile(root_ + "/player/configuration/Core.cfg"), "core");
 }

@@ -536,6 +536,7 @@ const KnownImport kKnownImports[] = {
     {"msvcrt.dll", "memcpy", kWindows2000},
     {"msvcrt.dll", "memmove", kWindows2000},
     {"msvcrt.dll", "memset", kWindows2000},
+    {"msvcrt.dll", "qsort", kWindows2000},
     {"msvcrt.dll", "signal", kWindows2000},
     {"msvcrt.dll", "strcmp", kWindows2000},
     {"msvcrt.dll", "strlen", kWindows2000},

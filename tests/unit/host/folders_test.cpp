@@ -91,8 +91,20 @@ TEST(GetSpecialFolder, TempEndsWithOneBackslash) {
   SetEnvironmentVariableA("TMP", savedLength ? saved : nullptr);
 }
 
+// The user's local application data, where the restorers live: a folder
+// that exists, ending with one backslash, apart from the roaming one.
+TEST(GetSpecialFolder, LocalAppDataIsTheUsersOwnAndNotTheRoamingOne) {
+  Text local = GetSpecialFolder(kFolderLocalAppData);
+  ASSERT_FALSE(local.IsEmpty());
+  std::string path = local.Str();
+  EXPECT_EQ(path.back(), '\\');
+  EXPECT_NE(path.substr(path.size() - 2), "\\\\");
+  EXPECT_TRUE(IsFolder(path.substr(0, path.size() - 1))) << path;
+  EXPECT_NE(path, std::string(GetSpecialFolder(kFolderAppData).Str()));
+}
+
 TEST(GetSpecialFolder, OtherKindsAreEmpty) {
-  for (int kind : {-1, 0, 1, 5, 7, 9, 10, 12, 26, 28, 35, 0x7FFFFFFF}) {
+  for (int kind : {-1, 0, 1, 5, 7, 9, 10, 12, 26, 27, 35, 0x7FFFFFFF}) {
     Text folder = GetSpecialFolder(kind);
     EXPECT_TRUE(folder.IsEmpty()) << kind << ": " << folder.Str();
   }
