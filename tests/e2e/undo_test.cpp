@@ -73,6 +73,25 @@ class Undo : public InstallTest {
     std::vector<std::string> kept = NamesBeginning(target, "configuration.before-Brisko-");
     return kept.size() == 1 ? kept[0] : "";
   }
+  // The outcome box of a restore that brought `before` back, and the folders
+  // as it says: the old configuration, byte for byte, and the scheme's, kept
+  // whole in the one folder it names.
+  void ExpectRestored(const Record& box, const std::string& target, const TreeState& before,
+                      const TreeState& scheme) {
+    std::vector<std::string> keptNow = NamesBeginning(target, "configuration.before-restore-");
+    ASSERT_EQ(keptNow.size(), 1u);
+    std::string where = WindowsTarget(target);
+    EXPECT_EQ(box.at("title"), "温馨提示");
+    EXPECT_EQ(box.at("icon"), "information");
+    EXPECT_EQ(box.at("text"),
+              "foobar2000的配置已恢复为安装Brisko之前的配置：\r\n\r\n" + where +
+                  "\\configuration\r\n\r\nBrisko的配置没有删除，它完整地保存在以下文件夹中：\r\n\r\n" +
+                  where + "\\" + keptNow[0] +
+                  "\r\n\r\n如需再次使用它，请关闭Foobar2000播放器，删除上面的configuration文件夹，"
+                  "再把这个文件夹改名为configuration即可。");
+    EXPECT_EQ(ReadTree(target + "/configuration"), before);
+    EXPECT_EQ(ReadTree(target + "/" + keptNow[0]), scheme);
+  }
   // Exactly one player runs from the player's folder, once the restorer has
   // started it again.
   void ExpectOnePlayerRunning() {
@@ -132,20 +151,7 @@ TEST_P(UndoOfEachTarget, TheEntryBringsTheOldConfigurationBackInOneStep) {
   EXPECT_EQ(boxes[0].at("title"), "恢复Brisko之前的foobar2000配置");
   EXPECT_EQ(boxes[0].at("icon"), "question");
   EXPECT_EQ(boxes[0].at("text"), QuestionText(target, keptName));
-  std::vector<std::string> keptNow = NamesBeginning(target, "configuration.before-restore-");
-  ASSERT_EQ(keptNow.size(), 1u);
-  EXPECT_EQ(boxes[1].at("title"), "温馨提示");
-  EXPECT_EQ(boxes[1].at("icon"), "information");
-  EXPECT_EQ(boxes[1].at("text"),
-            "foobar2000的配置已恢复为安装Brisko之前的配置：\r\n\r\n" + where +
-                "\\configuration\r\n\r\nBrisko的配置没有删除，它完整地保存在以下文件夹中：\r\n\r\n" +
-                where + "\\" + keptNow[0] +
-                "\r\n\r\n如需再次使用它，请关闭Foobar2000播放器，删除上面的configuration文件夹，"
-                "再把这个文件夹改名为configuration即可。");
-
-  // The old configuration, byte for byte; the scheme's, kept whole.
-  EXPECT_EQ(ReadTree(target + "/configuration"), before);
-  EXPECT_EQ(ReadTree(target + "/" + keptNow[0]), scheme);
+  ExpectRestored(boxes[1], target, before, scheme);
   EXPECT_TRUE(NamesBeginning(target, "configuration.before-Brisko-").empty());
   EXPECT_EQ(ReadFile(target + "/outside.txt"), "beside the configuration");
   ExpectOnePlayerRunning();
@@ -284,18 +290,8 @@ TEST_F(Undo, TheElevatedCopyRestoresAsItsStarterStartsIt) {
   ASSERT_EQ(ending.size(), 1u) << starterText;
   EXPECT_EQ(ending[0].at("handedover"), "1") << "the copy did not take over";
   EXPECT_EQ(ending[0].at("exit"), "0");
-  std::vector<std::string> keptNow = NamesBeginning(target, "configuration.before-restore-");
-  ASSERT_EQ(keptNow.size(), 1u);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].at("title"), "温馨提示");
-  EXPECT_EQ(boxes[0].at("text"),
-            "foobar2000的配置已恢复为安装Brisko之前的配置：\r\n\r\n" + where +
-                "\\configuration\r\n\r\nBrisko的配置没有删除，它完整地保存在以下文件夹中：\r\n\r\n" +
-                where + "\\" + keptNow[0] +
-                "\r\n\r\n如需再次使用它，请关闭Foobar2000播放器，删除上面的configuration文件夹，"
-                "再把这个文件夹改名为configuration即可。");
-  EXPECT_EQ(ReadTree(target + "/configuration"), before);
-  EXPECT_EQ(ReadTree(target + "/" + keptNow[0]), scheme);
+  ExpectRestored(boxes[0], target, before, scheme);
   // The copy closed the player and started none: its starter does.
   EXPECT_TRUE(PlayersFrom(PlayerFolder() + "/foobar2000.exe").empty()) << "a player runs";
   EXPECT_EQ(Probe({"entries"}).size(), 1u) << "the copy touched the user's entry";
