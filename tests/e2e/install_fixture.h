@@ -44,9 +44,6 @@ class InstallTest : public testing::Test {
     RemoveTree(root_);
     RemoveTree(TempArchive());
     MakeDirs(root_);
-    // Each install registers its undo in the user's list of installed
-    // programs: a test starts and ends without the earlier ones.
-    Probe({"forget"});
   }
   void TearDown() override {
     run_.reset();
@@ -54,7 +51,6 @@ class InstallTest : public testing::Test {
     others_.clear();
     RemoveTree(PerUserFolder());
     RemoveTree(root_);
-    Probe({"forget"});
   }
 
   std::string PlayerFolder() const { return root_ + "/" + playerName_; }

@@ -21,6 +21,12 @@ constexpr char kNo[] = "7";   // IDNO
 
 class Undo : public InstallTest {
  protected:
+  // Every install registers its undo in the user's list of installed
+  // programs: these tests start without the entries of earlier ones.
+  void SetUp() override {
+    InstallTest::SetUp();
+    Probe({"forget"});
+  }
   // The entry that the installs wrote: exactly one.
   static Record OnlyEntry() {
     std::vector<Record> entries = Probe({"entries"});
