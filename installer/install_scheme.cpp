@@ -102,18 +102,20 @@ uint64_t SizeOfFiles(TextRef pattern) {
 bool RegisterUndo(const Text& kept, const SYSTEMTIME& now) {
   if (StartedAsElevatedCopy()) return false;
   RemoveUninstallEntry(TargetDir);
-  if (!KeptStampOf(kept, nullptr) || !MakeRestorer(TargetDir)) return false;
-  UninstallFacts facts;
-  facts.scheme = SchemeName;
-  facts.target = TargetDir;
-  facts.kept = kept;
-  facts.restorer = RestorerPathFor(TargetDir);
-  facts.installed = now;
-  // What the install added: the new configuration's files and the restorer.
-  uint64_t bytes =
-      SizeOfFiles(JoinPath(TargetDir, "configuration\\*")) + SizeOfFiles(facts.restorer);
-  facts.sizeKb = static_cast<uint32_t>((bytes + 1023) / 1024);
-  if (RegisterUninstallEntry(facts)) return true;
+  if (KeptStampOf(kept, nullptr) && MakeRestorer(TargetDir)) {
+    UninstallFacts facts;
+    facts.scheme = SchemeName;
+    facts.target = TargetDir;
+    facts.kept = kept;
+    facts.restorer = RestorerPathFor(TargetDir);
+    facts.installed = now;
+    // What the install added: the new configuration's files and the restorer.
+    uint64_t bytes =
+        SizeOfFiles(JoinPath(TargetDir, "configuration\\*")) + SizeOfFiles(facts.restorer);
+    facts.sizeKb = static_cast<uint32_t>((bytes + 1023) / 1024);
+    if (RegisterUninstallEntry(facts)) return true;
+  }
+  // No entry runs the earlier restorer any more.
   RemoveRestorerFor(TargetDir);
   return false;
 }

@@ -227,6 +227,24 @@ TEST_F(Undo, AKeptFolderThatIsGoneIsToldAndItsEntryGoes) {
       << "the restorer stays";
 }
 
+// An install that replaced no configuration has nothing to undo: the
+// earlier install's entry, which describes what is no longer installed,
+// goes with its restorer, and none comes in its place.
+TEST_F(Undo, AnInstallThatReplacedNothingLeavesNoEntry) {
+  std::string target = PrepareTarget(false);
+  TreeState before = ReadTree(target + "/configuration");
+  ASSERT_FALSE(InstallBrisko(target, before).empty());
+  Record entry = OnlyEntry();
+  ASSERT_FALSE(entry.empty());
+  EndEveryPlayer();
+  RemoveTree(target + "/configuration");
+  StartPlayer();
+  ExpectSuccessBoxes(Install("tavisk"), "Tavisk");
+  ExpectInstalled(target, "tavisk");
+  EXPECT_TRUE(Probe({"entries"}).empty()) << "an entry stays";
+  EXPECT_FALSE(PathExists(UnixPath(RestorerOf(entry)))) << "the earlier restorer stays";
+}
+
 // A rename that fails midway (another program holds the kept folder open):
 // what was renamed is put back, one "抱歉" says so, the player that was
 // closed runs again, and the entry and the restorer stay for another try.
