@@ -73,9 +73,24 @@ x32_prefixes_begin() {
   done
 }
 
-# Waits until every prefix that x32_prefixes_begin began is made.
+# Waits until every prefix that x32_prefixes_begin began is made. Then
+# waits until the programs that made them have ended (up to 10 s), and ends
+# any left after that: under qemu a device host of wineboot's has outlived it
+# stuck, and one of them then spun on a core for the whole run (seen
+# 2026-12-14: 60 % of a core for 10 min; the prefix's first program starts
+# its services anew anyway).
 x32_prefixes_wait() {
+  local prefix pids i
   wine_prefixes_wait
+  for i in $(seq 1 20); do
+    pids=$(for prefix in "${X32_PREFIXES[@]}"; do _wine_prefix_processes "$prefix" '\.exe'; done 2>/dev/null)
+    [ -z "$pids" ] && return 0
+    sleep 0.5
+  done
+  echo "  ended what outlived the making of the 32-bit prefixes:" \
+    $(for pid in $pids; do tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | sed 's/.*\\//'; done)
+  # shellcheck disable=SC2086
+  kill -9 $pids 2>/dev/null || true
 }
 
 x32_run() {

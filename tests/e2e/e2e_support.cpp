@@ -148,22 +148,6 @@ int SelectTarget(const std::string& requested) {
     fprintf(stderr, "e2e: unknown target %s (x86_64, i686, wow64)\n", target.c_str());
     return 2;
   }
-  if (target != "i686") {
-    // The first 64-bit prefix is the caller's WINEPREFIX and DISPLAY; the
-    // second, for a test whose FB2K_X64_SESSION is 2, scripts/test.sh names
-    // in FB2K_X64_PREFIX_2 and FB2K_X64_DISPLAY_2.
-    const char* session = getenv("FB2K_X64_SESSION");
-    if (session && strcmp(session, "2") == 0) {
-      const char* prefix = getenv("FB2K_X64_PREFIX_2");
-      const char* display = getenv("FB2K_X64_DISPLAY_2");
-      if (!prefix || !*prefix || !display || !*display) {
-        fprintf(stderr, "e2e: no second 64-bit session runs (FB2K_X64_PREFIX_2); not run\n");
-        return 77;
-      }
-      setenv("WINEPREFIX", prefix, 1);
-      setenv("DISPLAY", display, 1);
-    }
-  }
   selectedTarget = target;
   return 0;
 }

@@ -143,10 +143,6 @@ endforeach()
 foreach(entry IN LISTS FB2K_E2E_I686_JA_TESTS)
   list(APPEND FB2K_E2E_I686_SECOND_SESSION i686-ja.${entry})
 endforeach()
-# The 64-bit tests on another code page than 936, and the 32-bit installers
-# beside a 64-bit player on one, run in a second 64-bit prefix of their own,
-# beside the first's tests (scripts/test.sh starts both).
-set(FB2K_E2E_X64_SECOND_SESSION_TARGETS x86_64-en x86_64-ja wow64-en)
 # Tests that run alone (see fb2k_add_e2e_test).
 set(FB2K_E2E_ALONE InstallTest.WhileAPlayerIsAskedTheWindowAnswersAndTakesNoCommand)
 # Tests that cannot pass yet, each with the reason; ctest lists them as
@@ -159,9 +155,9 @@ set(FB2K_E2E_DRIVER ${FB2K_HOST_TOOLS}/e2e/fb2k_e2e)
 function(fb2k_add_e2e_test target test filter)
   set(name e2e.${target}.${test})
   add_test(NAME ${name} COMMAND ${FB2K_E2E_DRIVER} --target=${target} --gtest_filter=${filter})
-  # The 64-bit and wow64 targets run in two 64-bit prefixes, the i686
-  # targets in two 32-bit ones, each prefix with its display and lock (the
-  # driver's FB2K_X64_SESSION or FB2K_I686_SESSION names the second): one
+  # The 64-bit and wow64 targets share the 64-bit prefix and its display,
+  # the i686 targets have two 32-bit prefixes of their own, each with its
+  # display and lock (the driver's FB2K_I686_SESSION names the second): one
   # test at a time in each.
   set(lock desktop)
   set(timeout 600)
@@ -173,9 +169,6 @@ function(fb2k_add_e2e_test target test filter)
       set(lock desktop-i686-2)
       set(session FB2K_I686_SESSION=2)
     endif()
-  elseif(target IN_LIST FB2K_E2E_X64_SECOND_SESSION_TARGETS)
-    set(lock desktop-2)
-    set(session FB2K_X64_SESSION=2)
   endif()
   # Tests whose inputs must reach the installer within one of its bounded
   # waits run with no other test beside them: an emulated 32-bit run next to
@@ -183,7 +176,7 @@ function(fb2k_add_e2e_test target test filter)
   # once every other end-to-end test has ended (DEPENDS, set below).
   set(serial FALSE)
   if(test IN_LIST FB2K_E2E_ALONE)
-    set(lock "desktop;desktop-2;desktop-i686;desktop-i686-2")
+    set(lock "desktop;desktop-i686;desktop-i686-2")
     set(serial TRUE)
   endif()
   # 77: the target's session was not started (the driver says why). A test
@@ -254,10 +247,21 @@ foreach(test IN LISTS FB2K_E2E_ALONE)
     endif()
   endforeach()
 endforeach()
-set(e2e_others ${e2e_names})
-list(REMOVE_ITEM e2e_others ${e2e_alone})
-foreach(name IN LISTS e2e_alone)
-  set_tests_properties(${name} PROPERTIES DEPENDS "${e2e_others}")
+# Each runs after every other end-to-end test and after the alone ones
+# before it: the 64-bit ones first, so that no emulated program that an i686
+# one started is still ending beside them.
+set(e2e_before ${e2e_names})
+set(e2e_alone_emulated ${e2e_alone})
+list(FILTER e2e_alone_emulated INCLUDE REGEX "^e2e\\.i686")
+if(e2e_alone)
+  list(REMOVE_ITEM e2e_before ${e2e_alone})
+endif()
+if(e2e_alone_emulated)
+  list(REMOVE_ITEM e2e_alone ${e2e_alone_emulated})
+endif()
+foreach(name IN LISTS e2e_alone e2e_alone_emulated)
+  set_tests_properties(${name} PROPERTIES DEPENDS "${e2e_before}")
+  list(APPEND e2e_before ${name})
 endforeach()
 
 foreach(name IN LISTS FB2K_E2E_NOT_YET)
