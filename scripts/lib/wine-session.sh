@@ -9,8 +9,10 @@
 #   wine_run <program.exe> [args...]      # wine64, without root's file-access override
 #   wine_run_within <seconds> <program.exe> [args...]
 #                                         # the same, ended after <seconds> (status 124)
+#   wine_prefix_begin <loader> <prefix> [arch]; wine_prefixes_wait
+#                                         # more prefixes beside it, made side by side
 #   wine_session_stop
-# scripts/lib/x32-session.sh adds a 32-bit prefix beside it.
+# scripts/lib/x32-session.sh adds 32-bit prefixes beside it.
 
 WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver64
@@ -135,6 +137,43 @@ wine_prefix_start() {
   # Wine draws the windows' frames itself, close box included, as Windows does.
   "${WINE_PRIV[@]}" "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f \
     >/dev/null 2>&1 || true
+}
+
+# Begins to make another prefix beside the session's, on a display of its
+# own (or $DISPLAY with FB2K_KEEP_DISPLAY set), and returns at once: its
+# wineboot (with <loader>, under WINEARCH <arch> if given) runs in the
+# background until wine_prefixes_wait. Appends the prefix and its display to
+# WINE_BEGUN_PREFIXES and WINE_BEGUN_DISPLAYS; wine_session_stop ends it.
+#   wine_prefix_begin <loader> <prefix> [arch]
+WINE_BEGUN_PREFIXES=()
+WINE_BEGUN_DISPLAYS=()
+_wine_boots=()
+wine_prefix_begin() {
+  local loader=$1 prefix=$2 arch=${3:-} display
+  if [ -n "${FB2K_KEEP_DISPLAY:-}" ] && [ -n "${DISPLAY:-}" ]; then
+    display=$DISPLAY
+  else
+    wine_display_start "$prefix" || return 1
+    display=$WINE_DISPLAY
+  fi
+  WINE_BEGUN_PREFIXES+=("$prefix")
+  WINE_BEGUN_DISPLAYS+=("$display")
+  _wine_session_prefixes+=("$prefix")
+  (
+    export WINEPREFIX=$prefix DISPLAY=$display
+    if [ -n "$arch" ]; then export WINEARCH=$arch; fi
+    wine_prefix_start "$loader"
+  ) &
+  _wine_boots+=($!)
+}
+
+# Waits until every prefix that wine_prefix_begin began is made.
+wine_prefixes_wait() {
+  local pid
+  for pid in "${_wine_boots[@]}"; do
+    wait "$pid" || true
+  done
+  _wine_boots=()
 }
 
 # Whether a wineserver of <prefix> runs (each inherits WINEPREFIX from

@@ -5,6 +5,8 @@
 #
 #   x32_chain_env                      the emulator's settings, for all later processes
 #   x32_prefix_start <prefix> [fresh]  a 32-bit prefix on a display of its own
+#   x32_prefixes_begin <fresh or ""> <prefix>...; x32_prefixes_wait
+#                                      several, made side by side
 #   x32_run <program.exe> [args...]    32-bit Wine in that prefix
 # wine_session_stop ends it with the rest.
 
@@ -39,29 +41,56 @@ x32_chain_env() {
 # display (or $DISPLAY with FB2K_KEEP_DISPLAY set), wineserver and settings.
 # Sets X32_PREFIX and X32_DISPLAY; leaves WINEPREFIX and DISPLAY as they were.
 x32_prefix_start() {
-  local prefix=$1 fresh=${2:-} file
+  x32_prefixes_begin "${2:-}" "$1" || return 1
+  x32_prefixes_wait
+  X32_PREFIX=${X32_PREFIXES[-1]} X32_DISPLAY=${X32_DISPLAYS[-1]}
+}
+
+# Begins to make 32-bit prefixes side by side, each as x32_prefix_start
+# makes one, and returns at once (wine_prefix_begin): their displays run,
+# their wineboots run in the background until x32_prefixes_wait. Appends to
+# X32_PREFIXES and X32_DISPLAYS, in the order given.
+#   x32_prefixes_begin <fresh or ""> <prefix>...
+X32_PREFIXES=()
+X32_DISPLAYS=()
+x32_prefixes_begin() {
+  local fresh=$1 prefix file
+  shift
   wine_env
-  if [ "$fresh" = fresh ]; then rm -rf "$prefix"; fi
-  mkdir -p "$prefix"
-  # The wineserver marks a prefix it starts first as 64-bit, which the
-  # 32-bit loader refuses; marked here first, it stays 32-bit.
-  if [ ! -f "$prefix/system.reg" ]; then
-    for file in system.reg user.reg userdef.reg; do
-      printf 'WINE REGISTRY Version 2\n#arch=win32\n' >"$prefix/$file"
-    done
-  fi
-  if [ -n "${FB2K_KEEP_DISPLAY:-}" ] && [ -n "${DISPLAY:-}" ]; then
-    X32_DISPLAY=$DISPLAY
-  else
-    wine_display_start "$prefix" || return 1
-    X32_DISPLAY=$WINE_DISPLAY
-  fi
-  X32_PREFIX=$prefix
-  (
-    export WINEPREFIX=$prefix DISPLAY=$X32_DISPLAY WINEARCH=win32
-    wine_prefix_start "$X32_WINE"
-  )
-  _wine_session_prefixes+=("$prefix")
+  for prefix in "$@"; do
+    if [ "$fresh" = fresh ]; then rm -rf "$prefix"; fi
+    mkdir -p "$prefix"
+    # The wineserver marks a prefix it starts first as 64-bit, which the
+    # 32-bit loader refuses; marked here first, it stays 32-bit.
+    if [ ! -f "$prefix/system.reg" ]; then
+      for file in system.reg user.reg userdef.reg; do
+        printf 'WINE REGISTRY Version 2\n#arch=win32\n' >"$prefix/$file"
+      done
+    fi
+    wine_prefix_begin "$X32_WINE" "$prefix" win32 || return 1
+    X32_PREFIXES+=("${WINE_BEGUN_PREFIXES[-1]}")
+    X32_DISPLAYS+=("${WINE_BEGUN_DISPLAYS[-1]}")
+  done
+}
+
+# Waits until every prefix that x32_prefixes_begin began is made. Then
+# waits until the programs that made them have ended (up to 10 s), and ends
+# any left after that: under qemu a device host of wineboot's has outlived it
+# stuck, and one of them then spun on a core for the whole run (seen
+# 2026-12-14: 60 % of a core for 10 min; the prefix's first program starts
+# its services anew anyway).
+x32_prefixes_wait() {
+  local prefix pids i
+  wine_prefixes_wait
+  for i in $(seq 1 20); do
+    pids=$(for prefix in "${X32_PREFIXES[@]}"; do _wine_prefix_processes "$prefix" '\.exe'; done 2>/dev/null)
+    [ -z "$pids" ] && return 0
+    sleep 0.5
+  done
+  echo "  ended what outlived the making of the 32-bit prefixes:" \
+    $(for pid in $pids; do tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | sed 's/.*\\//'; done)
+  # shellcheck disable=SC2086
+  kill -9 $pids 2>/dev/null || true
 }
 
 x32_run() {

@@ -121,11 +121,17 @@ int SelectTarget(const std::string& requested) {
     selectedCodePage = language == "en" ? 1252 : 932;
   }
   if (target == "i686") {
-    // scripts/test.sh names the 32-bit prefix and its display.
-    const char* prefix = getenv("FB2K_I686_PREFIX");
-    const char* display = getenv("FB2K_I686_DISPLAY");
+    // scripts/test.sh names the 32-bit prefixes and their displays: the
+    // first session's in FB2K_I686_PREFIX and FB2K_I686_DISPLAY, the
+    // second's with the suffix _2. The test's FB2K_I686_SESSION (set by
+    // tests/e2e/register.cmake) says which session is its own.
+    const char* session = getenv("FB2K_I686_SESSION");
+    const std::string suffix = session && strcmp(session, "2") == 0 ? "_2" : "";
+    const std::string prefixName = "FB2K_I686_PREFIX" + suffix;
+    const char* prefix = getenv(prefixName.c_str());
+    const char* display = getenv(("FB2K_I686_DISPLAY" + suffix).c_str());
     if (!prefix || !*prefix || !display || !*display) {
-      fprintf(stderr, "e2e: no 32-bit session runs (FB2K_I686_PREFIX); not run\n");
+      fprintf(stderr, "e2e: no 32-bit session runs (%s); not run\n", prefixName.c_str());
       return 77;
     }
     setenv("WINEPREFIX", prefix, 1);

@@ -122,6 +122,27 @@ set(FB2K_E2E_WOW64_EN_TESTS
   EachScheme.ReplacesTheConfigurationAndEndsThePlayer/BriskoPerUserClick
   RefusalOfEachScheme.WithoutAPlayerTheRefusalIsShownAndNoWindowEver/brisko
   ForeignProfile.InstallsIntoAProfileNamedOutsideTheCodePage)
+# The 32-bit tests run in two 32-bit sessions side by side, each a prefix on
+# a display of its own with its own lock (scripts/test.sh starts both): these
+# in the second, the others in the first. The halves are balanced by the
+# tests' measured times (about 360 s each on a 2-core machine).
+set(FB2K_E2E_I686_SECOND_SESSION
+  i686.SecondInstaller.ShowsItsOwnNameAndEnds
+  i686.WindowEnding.EndsWithExitCodeZero
+  i686.FailureOfEachScheme.AReadOnlyNamesakeFailsAndTheOldConfigurationComesBack
+  i686.ClosingPlayer.IsAskedToCloseAndEndedOnlyWhenItStays/IgnoresTheRequest
+  i686.UndoOfEachTarget.TheEntryBringsTheOldConfigurationBackInOneStep/Portable
+  i686.RefusalOfEachScheme.WithoutAPlayerTheRefusalIsShownAndNoWindowEver
+  i686.InstallTest.ALinkInPlaceOfTheConfigurationIsNeverWrittenThrough
+  i686.InstallTest.AnEarlierRunsAsideBesideAConfigurationIsNamedAndLeftAlone
+  i686.HeldHotkeys.AreNamedAfterTheCongratulation/OneOfTheSchemesAndAnother
+  i686.InstallTest.AnUnwritableFolderThatTheUserOwnsIsNotHandedToAnElevatedCopy)
+foreach(entry IN LISTS FB2K_E2E_I686_EN_TESTS)
+  list(APPEND FB2K_E2E_I686_SECOND_SESSION i686-en.${entry})
+endforeach()
+foreach(entry IN LISTS FB2K_E2E_I686_JA_TESTS)
+  list(APPEND FB2K_E2E_I686_SECOND_SESSION i686-ja.${entry})
+endforeach()
 # Tests that run alone (see fb2k_add_e2e_test).
 set(FB2K_E2E_ALONE InstallTest.WhileAPlayerIsAskedTheWindowAnswersAndTakesNoCommand)
 # Tests that cannot pass yet, each with the reason; ctest lists them as
@@ -135,24 +156,38 @@ function(fb2k_add_e2e_test target test filter)
   set(name e2e.${target}.${test})
   add_test(NAME ${name} COMMAND ${FB2K_E2E_DRIVER} --target=${target} --gtest_filter=${filter})
   # The 64-bit and wow64 targets share the 64-bit prefix and its display,
-  # the i686 target has its own: one test at a time on each.
+  # the i686 targets have two 32-bit prefixes of their own, each with its
+  # display and lock (the driver's FB2K_I686_SESSION names the second): one
+  # test at a time in each.
   set(lock desktop)
   set(timeout 600)
+  set(session "")
   if(target MATCHES "^i686")
     set(lock desktop-i686)
     set(timeout 1800)
+    if("${target}.${test}" IN_LIST FB2K_E2E_I686_SECOND_SESSION)
+      set(lock desktop-i686-2)
+      set(session FB2K_I686_SESSION=2)
+    endif()
   endif()
   # Tests whose inputs must reach the installer within one of its bounded
   # waits run with no other test beside them: an emulated 32-bit run next to
-  # them once starved the installer until the wait was over.
+  # them once starved the installer until the wait was over. They run last,
+  # once every other end-to-end test has ended (DEPENDS, set below).
+  set(serial FALSE)
   if(test IN_LIST FB2K_E2E_ALONE)
-    set(lock "desktop;desktop-i686")
+    set(lock "desktop;desktop-i686;desktop-i686-2")
+    set(serial TRUE)
   endif()
   # 77: the target's session was not started (the driver says why). A test
   # that GTEST_SKIPs is reported as skipped, not as passed.
   set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${lock}" TIMEOUT ${timeout}
                        SKIP_RETURN_CODE 77 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
-                       LABELS "e2e;${target}")
+                       LABELS "e2e;${target}" RUN_SERIAL ${serial})
+  if(session)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${session}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY FB2K_E2E_NAMES ${name})
   if(NOT target STREQUAL "x86_64")
     # The emulated runs are the longest: ctest starts them first.
     set_tests_properties(${name} PROPERTIES COST 1000)
@@ -195,6 +230,38 @@ foreach(target i686 wow64 x86_64-en x86_64-ja wow64-en i686-en i686-ja)
     endif()
     fb2k_add_e2e_test(${target} ${entry} "${filter}")
   endforeach()
+endforeach()
+
+foreach(entry IN LISTS FB2K_E2E_I686_SECOND_SESSION)
+  if(NOT TEST e2e.${entry})
+    message(FATAL_ERROR "tests/e2e/register.cmake: e2e.${entry} (second 32-bit session) is no registered test")
+  endif()
+endforeach()
+
+get_property(e2e_names GLOBAL PROPERTY FB2K_E2E_NAMES)
+set(e2e_alone "")
+foreach(test IN LISTS FB2K_E2E_ALONE)
+  foreach(name IN LISTS e2e_names)
+    if(name MATCHES "^e2e\\.[^.]+\\.${test}$")
+      list(APPEND e2e_alone ${name})
+    endif()
+  endforeach()
+endforeach()
+# Each runs after every other end-to-end test and after the alone ones
+# before it: the 64-bit ones first, so that no emulated program that an i686
+# one started is still ending beside them.
+set(e2e_before ${e2e_names})
+set(e2e_alone_emulated ${e2e_alone})
+list(FILTER e2e_alone_emulated INCLUDE REGEX "^e2e\\.i686")
+if(e2e_alone)
+  list(REMOVE_ITEM e2e_before ${e2e_alone})
+endif()
+if(e2e_alone_emulated)
+  list(REMOVE_ITEM e2e_alone ${e2e_alone_emulated})
+endif()
+foreach(name IN LISTS e2e_alone e2e_alone_emulated)
+  set_tests_properties(${name} PROPERTIES DEPENDS "${e2e_before}")
+  list(APPEND e2e_before ${name})
 endforeach()
 
 foreach(name IN LISTS FB2K_E2E_NOT_YET)
