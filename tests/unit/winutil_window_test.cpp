@@ -41,6 +41,21 @@ HWND FirstVisibleWindowOf(DWORD processId) {
   return search.found;
 }
 
+// The first visible window of a process once the window manager has done
+// stacking its windows: the same answer three times, 100 ms apart (a second
+// window that is mapped and raised late changes which one comes first).
+HWND SettledFirstVisibleWindowOf(DWORD processId) {
+  HWND first = FirstVisibleWindowOf(processId);
+  int same = 0;
+  for (int tries = 0; tries < 50 && same < 3; ++tries) {
+    Sleep(100);
+    HWND now = FirstVisibleWindowOf(processId);
+    same = now == first ? same + 1 : 0;
+    first = now;
+  }
+  return first;
+}
+
 bool IsTopmost(HWND window) { return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
 // Wine hands a minimise on to the window manager, which iconifies the X
@@ -183,7 +198,7 @@ TEST(WindowLookup, TheFirstCandidateDecides) {
   HelperCopies children;
   DWORD player = children.StartPlayer("winutil-two.exe", "--title Alpha --second-title Beta");
   ASSERT_NE(player, 0u);
-  HWND first = FirstVisibleWindowOf(player);
+  HWND first = SettledFirstVisibleWindowOf(player);
   ASSERT_NE(first, nullptr);
   Text firstTitle = GetWindowTitle(first);
   const char* otherTitle = CompareText(firstTitle, "Alpha") == 0 ? "Beta" : "Alpha";
