@@ -79,6 +79,23 @@ class Undo : public InstallTest {
     std::vector<std::string> kept = NamesBeginning(target, "configuration.before-Brisko-");
     return kept.size() == 1 ? kept[0] : "";
   }
+  // Brisko installed over an old configuration, as each test begins.
+  struct Installed {
+    std::string target;    // the profile folder (Unix path)
+    std::string keptName;  // the folder that keeps the old configuration
+    TreeState before;      // the old configuration
+    TreeState scheme;      // the scheme's, as installed
+    Record entry;          // the one entry in the list
+  };
+  Installed InstallOverAnOldConfiguration(bool perUser = false) {
+    Installed installed;
+    installed.target = PrepareTarget(perUser);
+    installed.before = ReadTree(installed.target + "/configuration");
+    installed.keptName = InstallBrisko(installed.target, installed.before);
+    installed.scheme = ReadTree(installed.target + "/configuration");
+    if (!installed.keptName.empty()) installed.entry = OnlyEntry();
+    return installed;
+  }
   // The outcome box of a restore that brought `before` back, and the folders
   // as it says: the old configuration, byte for byte, and the scheme's, kept
   // whole in the one folder it names.
@@ -121,15 +138,10 @@ void PrintTo(const UndoCase& c, std::ostream* os) { *os << c.name; }
 class UndoOfEachTarget : public Undo, public testing::WithParamInterface<UndoCase> {};
 
 TEST_P(UndoOfEachTarget, TheEntryBringsTheOldConfigurationBackInOneStep) {
-  std::string target = PrepareTarget(GetParam().perUser);
-  TreeState before = ReadTree(target + "/configuration");
-  std::string keptName = InstallBrisko(target, before);
-  ASSERT_FALSE(keptName.empty());
-  TreeState scheme = ReadTree(target + "/configuration");
+  auto [target, keptName, before, scheme, entry] = InstallOverAnOldConfiguration(GetParam().perUser);
+  ASSERT_FALSE(entry.empty());
 
   // The entry as the list reads it.
-  Record entry = OnlyEntry();
-  ASSERT_FALSE(entry.empty());
   std::string where = WindowsTarget(target);
   std::string restorer = RestorerOf(entry);
   EXPECT_EQ(entry.at("DisplayName"), "Brisko foobar2000配置 (" + where + ")");
@@ -176,15 +188,10 @@ INSTANTIATE_TEST_SUITE_P(Targets, UndoOfEachTarget,
 
 // "No" changes nothing: the player runs on, the entry and the restorer stay.
 TEST_F(Undo, NoChangesNothing) {
-  std::string target = PrepareTarget(false);
-  TreeState before = ReadTree(target + "/configuration");
-  std::string keptName = InstallBrisko(target, before);
-  ASSERT_FALSE(keptName.empty());
-  TreeState scheme = ReadTree(target + "/configuration");
+  auto [target, keptName, before, scheme, entry] = InstallOverAnOldConfiguration();
+  ASSERT_FALSE(entry.empty());
   std::vector<Record> running = PlayersFrom(PlayerFolder() + "/foobar2000.exe");
   ASSERT_EQ(running.size(), 1u);
-  Record entry = OnlyEntry();
-  ASSERT_FALSE(entry.empty());
 
   std::vector<Record> boxes = RunUninstall(entry, kNo);
   ASSERT_EQ(boxes.size(), 1u);
@@ -201,15 +208,10 @@ TEST_F(Undo, NoChangesNothing) {
 // "抱歉" names it, nothing changes, and the entry that can no longer work
 // goes with its restorer.
 TEST_F(Undo, AKeptFolderThatIsGoneIsToldAndItsEntryGoes) {
-  std::string target = PrepareTarget(false);
-  TreeState before = ReadTree(target + "/configuration");
-  std::string keptName = InstallBrisko(target, before);
-  ASSERT_FALSE(keptName.empty());
-  RemoveTree(target + "/" + keptName);
-  TreeState scheme = ReadTree(target + "/configuration");
-  std::vector<Record> running = PlayersFrom(PlayerFolder() + "/foobar2000.exe");
-  Record entry = OnlyEntry();
+  auto [target, keptName, before, scheme, entry] = InstallOverAnOldConfiguration();
   ASSERT_FALSE(entry.empty());
+  RemoveTree(target + "/" + keptName);
+  std::vector<Record> running = PlayersFrom(PlayerFolder() + "/foobar2000.exe");
 
   std::vector<Record> boxes = RunUninstall(entry, kYes);
   ASSERT_EQ(boxes.size(), 1u);
@@ -231,10 +233,7 @@ TEST_F(Undo, AKeptFolderThatIsGoneIsToldAndItsEntryGoes) {
 // earlier install's entry, which describes what is no longer installed,
 // goes with its restorer, and none comes in its place.
 TEST_F(Undo, AnInstallThatReplacedNothingLeavesNoEntry) {
-  std::string target = PrepareTarget(false);
-  TreeState before = ReadTree(target + "/configuration");
-  ASSERT_FALSE(InstallBrisko(target, before).empty());
-  Record entry = OnlyEntry();
+  auto [target, keptName, before, scheme, entry] = InstallOverAnOldConfiguration();
   ASSERT_FALSE(entry.empty());
   EndEveryPlayer();
   RemoveTree(target + "/configuration");
@@ -249,12 +248,7 @@ TEST_F(Undo, AnInstallThatReplacedNothingLeavesNoEntry) {
 // what was renamed is put back, one "抱歉" says so, the player that was
 // closed runs again, and the entry and the restorer stay for another try.
 TEST_F(Undo, ARenameThatFailsPutsEverythingBack) {
-  std::string target = PrepareTarget(false);
-  TreeState before = ReadTree(target + "/configuration");
-  std::string keptName = InstallBrisko(target, before);
-  ASSERT_FALSE(keptName.empty());
-  TreeState scheme = ReadTree(target + "/configuration");
-  Record entry = OnlyEntry();
+  auto [target, keptName, before, scheme, entry] = InstallOverAnOldConfiguration();
   ASSERT_FALSE(entry.empty());
   std::string kept = WindowsPath(target + "/" + keptName);
   std::string ready = root_ + "/held.ready";
@@ -288,12 +282,7 @@ TEST_F(Undo, ARenameThatFailsPutsEverythingBack) {
 // and tells the outcome; the entry and the restorer are the desktop user's,
 // and only its starter lets them go.
 TEST_F(Undo, TheElevatedCopyRestoresAsItsStarterStartsIt) {
-  std::string target = PrepareTarget(false);
-  TreeState before = ReadTree(target + "/configuration");
-  std::string keptName = InstallBrisko(target, before);
-  ASSERT_FALSE(keptName.empty());
-  TreeState scheme = ReadTree(target + "/configuration");
-  Record entry = OnlyEntry();
+  auto [target, keptName, before, scheme, entry] = InstallOverAnOldConfiguration();
   ASSERT_FALSE(entry.empty());
   std::string where = WindowsTarget(target);
 
