@@ -78,6 +78,13 @@ void LetGoOfNewConfiguration() {
   ExitProgram(0);
 }
 
+// Without the entry in the list of installed programs, the way back is a
+// rename.
+constexpr char kNoUndo[] = "未能在Windows的已安装程序列表中登记一步恢复。";
+constexpr char kBackByHand[] =
+    "如果想恢复原来的配置，请关闭Foobar2000播放器，删除旁边的configuration文件夹，"
+    "再把上面的文件夹改名为configuration即可。";
+
 // The size of the files that a pattern lists.
 uint64_t SizeOfFiles(TextRef pattern) {
   uint64_t bytes = 0;
@@ -101,7 +108,6 @@ uint64_t SizeOfFiles(TextRef pattern) {
 // longer installed. False when there is none now.
 bool RegisterUndo(const Text& kept, const SYSTEMTIME& now) {
   if (StartedAsElevatedCopy()) return false;
-  RemoveUninstallEntry(TargetDir);
   if (KeptStampOf(kept, nullptr) && MakeRestorer(TargetDir)) {
     UninstallFacts facts;
     facts.scheme = SchemeName;
@@ -113,7 +119,10 @@ bool RegisterUndo(const Text& kept, const SYSTEMTIME& now) {
     uint64_t bytes =
         SizeOfFiles(JoinPath(TargetDir, "configuration\\*")) + SizeOfFiles(facts.restorer);
     facts.sizeKb = static_cast<uint32_t>((bytes + 1023) / 1024);
+    // It replaces the folder's earlier entry; a failed one leaves none.
     if (RegisterUninstallEntry(facts)) return true;
+  } else {
+    RemoveUninstallEntry(TargetDir);
   }
   // No entry runs the earlier restorer any more.
   RemoveRestorerFor(TargetDir);
@@ -130,12 +139,8 @@ void RegisterUndoOfElevatedCopy(const SYSTEMTIME& since) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   if (RegisterUndo(kept, now)) return;
-  ShowMessageNamingPaths(
-      "未能在Windows的已安装程序列表中登记一步恢复。您原来的foobar2000配置完整保存在以下文件夹中：\r\n\r\n",
-      kept,
-      "\r\n\r\n如果想恢复原来的配置，请关闭Foobar2000播放器，删除旁边的configuration文件夹，"
-      "再把上面的文件夹改名为configuration即可。",
-      kNoticeFlags, "温馨提示");
+  ShowMessageNamingPaths(JoinText(kNoUndo, "您原来的foobar2000配置完整保存在以下文件夹中：\r\n\r\n"),
+                         kept, JoinText("\r\n\r\n", kBackByHand), kNoticeFlags, "温馨提示");
 }
 
 // A target folder that only an administrator may write is handed to an
@@ -172,9 +177,7 @@ void TellWhatWasKept(const Text& kept, bool undoRegistered, const Text& heldHotk
           "”，即可一步恢复；也可以手动恢复：关闭Foobar2000播放器，删除旁边的configuration文件夹，"
           "再把上面的文件夹改名为configuration。"));
     } else {
-      message.AppendText(
-          "未能在Windows的已安装程序列表中登记一步恢复。如果想恢复原来的配置，请关闭Foobar2000播放器，"
-          "删除旁边的configuration文件夹，再把上面的文件夹改名为configuration即可。");
+      message.AppendText(JoinText(kNoUndo, kBackByHand));
     }
     message.AppendText("以前的配置最多保留最近的3份（文件夹名以configuration.before-开头），"
                        "更早的会被自动删除。");

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "host/dialog.h"
-#include "host/file_calls.h"
+#include "host/links.h"
 #include "host/file_tree.h"
 #include "host/path_chars.h"
 #include "host/path_levels.h"
@@ -83,10 +83,11 @@ Text WhenText(const SYSTEMTIME& time) {
   ExitProgram(0);
 }
 
+// A folder that is itself, by the one rule of what is a link (host/links.h).
 bool IsRealFolder(TextRef path) {
-  DWORD attributes = GetFileAttributes936(path.p);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  EntryAttributes entry = ReadEntryAttributes(path.p);
+  return entry.attributes != INVALID_FILE_ATTRIBUTES &&
+         (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLinkEntry(entry);
 }
 
 void RemoveRestorerAtExit() { RemoveThisRestorerOnceEnded(); }

@@ -86,7 +86,8 @@ void OnWindowCreated() {
 
   Text instanceName("foobar2000_配置安装器");
   const wchar_t* commandLine = GetCommandLineW();
-  Handoff handoff = HandoffFromCommandLine(TextFromWide(commandLine).Str());
+  Text arguments = TextFromWide(commandLine);
+  Handoff handoff = HandoffFromCommandLine(arguments.Str());
   if (!handoff.token.IsEmpty()) {
     // A copy that cannot take the work over ends quietly: the installer that
     // started it tells the user, and no second message contradicts it.
@@ -109,7 +110,7 @@ void OnWindowCreated() {
   if (StartedAsElevatedCopy() && handoff.work == HandedWork::kRestore) {
     RestoreKeptConfiguration(handoff.folder);
   }
-  if (!StartedAsElevatedCopy() && IsRestoreCommandLine(TextFromWide(commandLine).Str())) {
+  if (!StartedAsElevatedCopy() && IsRestoreCommandLine(arguments.Str())) {
     WideString uncarried;
     Text kept = HandedFolderFromCommandLine(commandLine, &uncarried);
     if (kept.IsEmpty() && uncarried.Length() > 0) RefuseUncarriedFolder(uncarried);
