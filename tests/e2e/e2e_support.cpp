@@ -498,7 +498,10 @@ std::string UnixPath(const std::string& windowsPath) {
   std::replace(rest.begin(), rest.end(), '\\', '/');
   while (rest.size() > 1 && rest.back() == '/') rest.pop_back();
   if (drive == 'z') return rest.empty() ? "/" : rest;
-  return GetPaths().prefix + "/drive_" + drive + rest;
+  if (drive == 'c') return GetPaths().prefix + "/drive_c" + rest;
+  // Any other drive is the prefix's link to its folder (U:\ for a
+  // removable drive that a test connects).
+  return GetPaths().prefix + "/dosdevices/" + drive + ":" + rest;
 }
 
 std::string WindowsPath(const std::string& unixPath) {

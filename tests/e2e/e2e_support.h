@@ -129,7 +129,8 @@ void CopyFile(const std::string& from, const std::string& to);
 // Names in a folder (UTF-8, as Wine stores them), sorted; "." entries excluded.
 std::vector<std::string> ListFolder(const std::string& path);
 
-// The Unix path of a Windows path inside the prefix (C:\... or Z:\...).
+// The Unix path of a Windows path inside the prefix (C:\... or Z:\..., or
+// another drive through the prefix's link to its folder).
 std::string UnixPath(const std::string& windowsPath);
 // The Windows path of a Unix path (Z: maps the Unix root).
 std::string WindowsPath(const std::string& unixPath);

@@ -74,7 +74,8 @@ class InstallTest : public testing::Test {
   }
 
   void StartPlayer(const std::vector<std::string>& args = {}) {
-    player_ = std::make_unique<Player>(PlayerFolder(), "foobar2000.exe", args);
+    player_ = std::make_unique<Player>(PlayerFolder(), "foobar2000.exe", args, "fakeplayer.exe",
+                                       playerWindowsFolder_);
     ASSERT_TRUE(player_->Running());
   }
 
@@ -169,6 +170,7 @@ class InstallTest : public testing::Test {
   // gives it, or the portable player's folder.
   std::string WindowsTarget(const std::string& target) const {
     if (target == PerUserFolder()) return Probe({"folders"})[0].at("appdata") + "\\foobar2000";
+    if (target == PlayerFolder() && !playerWindowsFolder_.empty()) return playerWindowsFolder_;
     return WindowsPath(target);
   }
 
@@ -295,6 +297,9 @@ class InstallTest : public testing::Test {
 
   std::string root_;
   std::string playerName_ = "player";  // the portable player's folder in root_
+  // The player's folder as StartPlayer starts it (a drive's path, U:\player),
+  // or empty: its own Windows path.
+  std::string playerWindowsFolder_;
   std::unique_ptr<Player> player_;
   std::vector<std::unique_ptr<Player>> others_;
   std::unique_ptr<InstallerRun> run_;

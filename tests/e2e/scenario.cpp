@@ -1,5 +1,7 @@
 #include "scenario.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -28,7 +30,8 @@ std::string InstallerPath(const std::string& folder) {
 }
 
 Player::Player(const std::string& folder, const std::string& imageName,
-               const std::vector<std::string>& args, const std::string& build)
+               const std::vector<std::string>& args, const std::string& build,
+               const std::string& windowsFolder)
     : folder_(folder) {
   MakeDirs(folder);
   std::string exe = folder + "/" + imageName;
@@ -37,7 +40,8 @@ Player::Player(const std::string& folder, const std::string& imageName,
   RemoveTree(ready);
   std::vector<std::string> all = {"--title", "foobar2000", "--ready", WindowsPath(ready)};
   all.insert(all.end(), args.begin(), args.end());
-  process_ = std::make_unique<WineProcess>(exe, all);
+  process_ = std::make_unique<WineProcess>(
+      windowsFolder.empty() ? exe : windowsFolder + "\\" + imageName, all);
   WaitUntil([&] { return PathExists(ready) || !process_->Running(); }, StartTimeoutMs());
 }
 
@@ -49,9 +53,18 @@ std::vector<Record> PlayersFrom(const std::string& unixExe) {
     return text;
   };
   const std::string path = lower(WindowsPath(unixExe));
+  // A player started through another drive (U:\player) names the file by
+  // that drive's path: the same file all the same.
+  struct stat wanted;
+  const bool known = stat(unixExe.c_str(), &wanted) == 0;
+  auto sameFile = [&](const std::string& windowsPath) {
+    struct stat st;
+    return known && stat(UnixPath(windowsPath).c_str(), &st) == 0 && st.st_dev == wanted.st_dev &&
+           st.st_ino == wanted.st_ino;
+  };
   std::vector<Record> found;
   for (const Record& r : PlayerProcesses()) {
-    if (lower(r.at("path")) == path) found.push_back(r);
+    if (lower(r.at("path")) == path || sameFile(r.at("path"))) found.push_back(r);
   }
   return found;
 }

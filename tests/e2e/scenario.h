@@ -40,11 +40,14 @@ std::string InstallerPath(const std::string& folder);
 // The stand-in player, started from <folder>/<imageName>: a copy of
 // fakeplayer.exe, or of another build of it (fakeplayer-v1.exe and
 // fakeplayer-v2.exe carry the version information of the player's series).
+// `windowsFolder`, when given, is the folder as the player is started from
+// (U:\player for a drive that leads to the folder); else the folder's own
+// Windows path.
 class Player {
  public:
   Player(const std::string& folder, const std::string& imageName = "foobar2000.exe",
          const std::vector<std::string>& args = {},
-         const std::string& build = "fakeplayer.exe");
+         const std::string& build = "fakeplayer.exe", const std::string& windowsFolder = "");
   bool Running() { return process_->Running(); }
   std::optional<int> WaitExit(int timeoutMs) { return process_->WaitExit(timeoutMs); }
   const std::string& Folder() const { return folder_; }
@@ -57,7 +60,8 @@ class Player {
 // The processes of the player's image name (foobar2000.exe, in any case):
 // pid=, ppid=, parent= (the parent's image name), path= (Windows path).
 std::vector<Record> PlayerProcesses();
-// Those that run from the executable at the Unix path.
+// Those that run from the executable at the Unix path, whatever the drive
+// they were started through.
 std::vector<Record> PlayersFrom(const std::string& unixExe);
 // Ends every process of the player's image name: a player that an
 // installer started again outlives the test's own ones.
