@@ -56,3 +56,16 @@ bool IsLinkItself(const char* path) {
   return itself;
 }
 
+
+bool IsHeldFolder(const char* path, HANDLE held) {
+  HANDLE handle = OpenEntryItself(path);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION opened, expected;
+  bool same = GetFileInformationByHandle(handle, &opened) &&
+              GetFileInformationByHandle(held, &expected) &&
+              opened.dwVolumeSerialNumber == expected.dwVolumeSerialNumber &&
+              opened.nFileIndexHigh == expected.nFileIndexHigh &&
+              opened.nFileIndexLow == expected.nFileIndexLow;
+  CloseHandle(handle);
+  return same;
+}

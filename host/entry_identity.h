@@ -30,3 +30,7 @@ bool OpensAsItself(const wchar_t* folderOpened, int length, const char* path, co
 // opened on it without following links is that link (a reparse point) and
 // not what it points to.
 bool IsLinkItself(const char* path);
+// Whether the folder at `path`, opened as itself, is the folder open as
+// `held`: the same volume and file index (GetFileInformationByHandle, on
+// every Windows), whatever the texts of their paths say.
+bool IsHeldFolder(const char* path, HANDLE held);

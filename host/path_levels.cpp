@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include "host/file_calls.h"
+#include "host/process_list.h"
+#include "host/wide_text.h"
 
 namespace {
 
@@ -63,4 +65,41 @@ bool EnsureDirectoryLevels(TextRef path) {
   return ForEachDirectoryLevel(path, [](const Text& prefix) {
     return PathExists(prefix) || CreateDirectoryChain(prefix);
   });
+}
+
+bool IsPlainFullPath(TextRef path) {
+  const char* p = path.p ? path.p : "";
+  bool drive = ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' &&
+               p[2] == '\\';
+  bool unc = p[0] == '\\' && p[1] == '\\';
+  if (!drive && !unc) return false;
+  // Level by level after the root: never empty, ".", "..", nor ending in a
+  // dot or a space; no character that Windows reads as anything but a name.
+  int at = drive ? 3 : 2;
+  int levelStart = at;
+  for (;; at += PathCharLength(p, at)) {
+    char c = p[at];
+    if (c == '/' || c == '?' || c == '*') return false;
+    if (c != '\\' && c != 0) continue;
+    int length = at - levelStart;
+    if (length == 0) {
+      if (c == 0 && at == 3 && drive) break;  // D:\ itself
+      return false;
+    }
+    char last = p[at - 1];
+    if (last == '.' || last == ' ') return false;  // ".", ".." and "name." alike
+    if (c == 0) break;
+    levelStart = at + 1;
+  }
+  WideText wide(path);
+  wchar_t full[MAX_PATH + 1];
+  DWORD length = GetFullPathNameW(wide.Str(), MAX_PATH + 1, full, nullptr);
+  return length > 0 && length <= MAX_PATH && wcscmp(full, wide.Str()) == 0;
+}
+
+bool SamePath(TextRef a, TextRef b) {
+  WideString longA, longB;
+  AppendLongPath(longA, a);
+  AppendLongPath(longB, b);
+  return SameWideName(longA.Str(), longA.Length(), longB.Str(), longB.Length(), false);
 }

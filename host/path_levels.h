@@ -33,3 +33,16 @@ bool EnsureDirectoryLevels(TextRef path);
 // path as not found. A drive (D:) or a share (\\server\share) succeeds at
 // once: neither can be created.
 bool CreateDirectoryChain(TextRef path);
+
+// A path that names exactly what Windows makes of it: a drive path (D:\...)
+// or a UNC path (\\server\share\...) with no "/", no "?" or "*", no empty,
+// "." or ".." level, no level ending in a dot or a space (Windows drops
+// those), and equal to its own full path (GetFullPathNameW). Its text then
+// says which folder it is: its parent is the folder before its last
+// backslash.
+bool IsPlainFullPath(TextRef path);
+// Two paths of one folder or file, as Windows compares names: their long
+// forms (as they stand where Windows cannot say) in UTF-16, letters of any
+// script in either case (SameWideName). A level carried in its short name,
+// or written in another case, is the same level.
+bool SamePath(TextRef a, TextRef b);

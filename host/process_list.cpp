@@ -22,13 +22,6 @@ int ImageNameLength(const PROCESSENTRY32W& entry) {
   return length;
 }
 
-// The name in upper case by the invariant mapping; false when it cannot be
-// mapped (then nothing matches it).
-bool UpperInvariant(const wchar_t* name, int length, wchar_t* upper, int room) {
-  if (length == 0) return true;
-  return LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, name, length, upper, room) == length;
-}
-
 int WideLength(const wchar_t* s) {
   int length = 0;
   while (s[length]) ++length;
@@ -52,13 +45,19 @@ void ForEachProcess(Visit visit) {
 
 }  // namespace
 
+// False when it cannot be mapped: then nothing matches it.
+bool UpperCaseName(const wchar_t* name, int length, wchar_t* upper, int room) {
+  if (length == 0) return true;
+  return LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, name, length, upper, room) == length;
+}
+
 bool SameWideName(const wchar_t* a, int aLength, const wchar_t* b, int bLength,
                   bool caseSensitive) {
   if (aLength != bLength || aLength > kMaxComparedName) return false;
   if (caseSensitive) return wmemcmp(a, b, aLength) == 0;
   wchar_t upperA[kMaxComparedName], upperB[kMaxComparedName];
-  if (!UpperInvariant(a, aLength, upperA, kMaxComparedName) ||
-      !UpperInvariant(b, bLength, upperB, kMaxComparedName)) {
+  if (!UpperCaseName(a, aLength, upperA, kMaxComparedName) ||
+      !UpperCaseName(b, bLength, upperB, kMaxComparedName)) {
     return false;
   }
   for (int i = 0; i < aLength; ++i) {

@@ -22,6 +22,9 @@ bool SameImageName(TextRef a, TextRef b);
 constexpr int kMaxComparedName = 1024;
 bool SameWideName(const wchar_t* a, int aLength, const wchar_t* b, int bLength,
                   bool caseSensitive);
+// `name` as that rule compares it: upper case by the invariant mapping,
+// into `upper` (room for `room` characters); false when it cannot be mapped.
+bool UpperCaseName(const wchar_t* name, int length, wchar_t* upper, int room);
 
 // Up to `capacity` ids of the running processes named `imageName` (the same
 // UTF-16 characters when caseSensitive; else SameImageName)

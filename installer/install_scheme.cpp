@@ -108,12 +108,16 @@ uint64_t SizeOfFiles(TextRef pattern) {
 // longer installed. False when there is none now.
 bool RegisterUndo(const Text& kept, const SYSTEMTIME& now) {
   if (StartedAsElevatedCopy()) return false;
-  if (KeptStampOf(kept, nullptr) && MakeRestorer(TargetDir)) {
+  // No key (no digest could be made): nothing is registered, and the box
+  // gives the way back by hand.
+  Text key = UninstallKeyName(TargetDir);
+  if (KeptStampOf(kept, nullptr) && MakeRestorer(key)) {
     UninstallFacts facts;
+    facts.key = key;
     facts.scheme = SchemeName;
     facts.target = TargetDir;
     facts.kept = kept;
-    facts.restorer = RestorerPathFor(TargetDir);
+    facts.restorer = RestorerPathFor(key);
     facts.installed = now;
     // What the install added: the new configuration's files and the restorer.
     uint64_t bytes =
@@ -122,22 +126,36 @@ bool RegisterUndo(const Text& kept, const SYSTEMTIME& now) {
     // It replaces the folder's earlier entry; a failed one leaves none.
     if (RegisterUninstallEntry(facts)) return true;
   } else {
-    RemoveUninstallEntry(TargetDir);
+    RemoveUninstallEntry(key);
   }
   // No entry runs the earlier restorer any more.
-  RemoveRestorerFor(TargetDir);
+  RemoveRestorerFor(key);
   return false;
 }
+
+// What the folders looked like before the elevated copy took the install
+// over, so that its starter can tell afterwards what the copy did.
+struct BeforeHandover {
+  Text keptNames;          // KeptFolderNames
+  bool hadConfiguration;   // a configuration folder was there
+};
 
 // The elevated copy kept the replaced configuration; the entry that undoes
 // that is the desktop user's, made here once the copy has ended. The copy's
 // box said that the list can undo it: when the entry cannot be made, the
-// user learns so, and how to go back by hand.
-void RegisterUndoOfElevatedCopy(const SYSTEMTIME& since) {
-  Text kept = NewestKeptSince(JoinPath(TargetDir, "configuration"), SchemeName, since);
-  if (kept.IsEmpty()) return;
+// user learns so, and how to go back by hand. A copy that replaced nothing
+// (there was no configuration, and there is one now) leaves no entry, as a
+// normal run does; a copy that kept nothing of a configuration that was
+// there changed nothing that the earlier entry describes.
+void RegisterUndoOfElevatedCopy(const BeforeHandover& before) {
+  Text configuration = JoinPath(TargetDir, "configuration");
+  Text kept = KeptFolderMadeSince(configuration, SchemeName, before.keptNames);
   SYSTEMTIME now;
   GetLocalTime(&now);
+  if (kept.IsEmpty()) {
+    if (!before.hadConfiguration && PathExists(configuration)) RegisterUndo(kept, now);
+    return;
+  }
   if (RegisterUndo(kept, now)) return;
   ShowMessageNamingPaths(JoinText(kNoUndo, "您原来的foobar2000配置完整保存在以下文件夹中：\r\n\r\n"),
                          kept, JoinText("\r\n\r\n", kBackByHand), kNoticeFlags, "温馨提示");
@@ -147,15 +165,15 @@ void RegisterUndoOfElevatedCopy(const SYSTEMTIME& since) {
 // elevated copy of the installer, once. Returns only when the folder can be
 // written.
 void EnsureTargetWritable(ConfigurationBackup& backup) {
-  SYSTEMTIME handedAt;
-  GetLocalTime(&handedAt);
+  Text configuration = JoinPath(TargetDir, "configuration");
+  BeforeHandover before = {KeptFolderNames(configuration), PathExists(configuration)};
   switch (EnsureWritableOrHandOver(TargetDir, HandedWork::kInstall, "安装", "安装")) {
     case WriteRoute::kWritable:
       return;
     case WriteRoute::kFails:
       break;
     case WriteRoute::kHandedOver:
-      RegisterUndoOfElevatedCopy(handedAt);
+      RegisterUndoOfElevatedCopy(before);
       ExitProgram(0);
   }
   ReportFailure(backup);

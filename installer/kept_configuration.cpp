@@ -162,15 +162,20 @@ bool KeptStampOf(TextRef kept, SYSTEMTIME* time) {
   return true;
 }
 
-Text NewestKeptSince(TextRef folder, TextRef scheme, const SYSTEMTIME& since) {
+Text KeptFolderNames(TextRef folder) {
+  Text names("\n");
+  ForEachSiblingFolder(folder, kKeptSuffix, [&](const Text&, const char* name) {
+    names = JoinText(names, name, "\n");
+  });
+  return names;
+}
+
+Text KeptFolderMadeSince(TextRef folder, TextRef scheme, TextRef before) {
   Text part = SafeSchemePart(scheme);
   Text namePrefix = ToLowerText(JoinText(folder.p + LastBackslash(folder) + 1, kKeptSuffix,
                                          part.IsEmpty() ? Text("") : JoinText(part, "-")));
-  char sinceKey[16];
-  wsprintfA(sinceKey, "%04u%02u%02u%02u%02u00", since.wYear, since.wMonth, since.wDay, since.wHour,
-            since.wMinute);
   Text newest;
-  Text newestKey(sinceKey);
+  Text newestKey;
   ForEachSiblingFolder(folder, kKeptSuffix, [&](const Text& path, const char* name) {
     Text key = AgeKey(name);
     int prefixLength = TextLength(namePrefix);
@@ -182,7 +187,8 @@ Text NewestKeptSince(TextRef folder, TextRef scheme, const SYSTEMTIME& since) {
         !(restLength == 13 || (rest[13] == '-' && restLength <= 16 && IsDigits(rest + 14, restLength - 14)))) {
       return;
     }
-    if (CompareText(key, newestKey) < 0) return;
+    if (FindText(before, JoinText("\n", name, "\n"), false) > 0) return;
+    if (!newest.IsEmpty() && CompareText(key, newestKey) < 0) return;
     newest = path;
     newestKey = static_cast<Text&&>(key);
   });

@@ -33,7 +33,12 @@ void RemoveOldestKept(TextRef folder, TextRef keptNow);
 // ("...\configuration.before-...-<yyyymmdd>-<hhmm>[-<n>]"), and the time in
 // its name.
 bool KeptStampOf(TextRef kept, SYSTEMTIME* time);
-// The newest kept folder of `folder` that an install of `scheme` made at
-// `since` or later (by the time in its name, to the minute); empty when
-// there is none. The elevated copy's starter learns so what the copy kept.
-Text NewestKeptSince(TextRef folder, TextRef scheme, const SYSTEMTIME& since);
+// The names of the folders kept beside `folder` now, as one text, each
+// between line feeds (no name holds one, nor does a double-byte character).
+Text KeptFolderNames(TextRef folder);
+// The kept folder of `folder` that an install of `scheme` made since
+// `before` (KeptFolderNames taken then) was listed: one not among those
+// names (the newest by its stamp, should there be several); empty when
+// there is none. The elevated copy's starter learns so what the copy kept,
+// whatever the clock did meanwhile.
+Text KeptFolderMadeSince(TextRef folder, TextRef scheme, TextRef before);

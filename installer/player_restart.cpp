@@ -76,6 +76,8 @@ void StartNotedPlayersAtExit() {
   RegisterExitHook(StartPlayersAtExit);
 }
 
+void StartNoNotedPlayer() { g_startAtExit = false; }
+
 const PlayerStartSteps& SystemPlayerStartSteps() { return kSystemSteps; }
 
 bool StartedThroughDesktop(TextRef path, bool (*start)(TextRef), bool (*runs)(TextRef),

@@ -16,6 +16,9 @@ void NotePlayers(const DWORD* ids, int count);
 // The noted players are started again when the program ends (an exit hook
 // of ExitProgram, which every end passes after its last box).
 void StartNotedPlayersAtExit();
+// None of the noted players is started at the end after all: their profile
+// was left without its configuration, which the user must put back first.
+void StartNoNotedPlayer();
 
 // The steps of starting a player again, as a table so that the decisions can
 // be tested without starting programs.

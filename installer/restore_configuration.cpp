@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include "host/dialog.h"
+#include "host/entry_identity.h"
+#include "host/file_calls.h"
 #include "host/links.h"
 #include "host/file_tree.h"
 #include "host/path_chars.h"
@@ -16,6 +18,7 @@
 #include "installer/installer_window.h"
 #include "installer/kept_configuration.h"
 #include "installer/player_folder.h"
+#include "installer/player_restart.h"
 #include "installer/player_shutdown.h"
 #include "installer/program_state.h"
 #include "installer/restorer.h"
@@ -32,6 +35,7 @@ constexpr uint32_t kFailureFlags = 0x10010;   // error icon, set foreground
 constexpr uint32_t kRetryBudgetMs = 3000;
 // The name part of the folder that keeps the configuration a restore replaced.
 constexpr char kRestoreName[] = "restore";
+constexpr char kNotKeptFolder[] = "这不是安装程序保存的配置文件夹。配置没有任何改动。";
 
 // A player of the profile folder (TargetDir): one whose profile is that folder, or one
 // whose path cannot be read, which might be.
@@ -40,7 +44,7 @@ bool IsPlayerOfTarget(DWORD id) {
   if (folder.IsEmpty()) return true;
   Text appData = UsesUserProfiles(folder) ? GetSpecialFolder(kFolderAppData) : Text();
   Text profile = ProfileFolderOf(folder, appData);
-  return CompareText(ToLowerText(profile), ToLowerText(TargetDir)) == 0;
+  return SamePath(profile, TargetDir);
 }
 
 int ListPlayersOfTarget(const char* image, DWORD* ids, int capacity) {
@@ -98,9 +102,33 @@ void RemoveRestorerAtExit() { RemoveThisRestorerOnceEnded(); }
 void LetTheUndoGo(TextRef target, TextRef kept) {
   if (StartedAsElevatedCopy()) return;
   ForgetUndoOf(target, kept);
-  if (RunsAsRestorerFor(target) && UninstallEntryKept(target).IsEmpty()) {
+  Text entryKept;
+  if (RunsAsRestorer() && ReadUninstallEntry(UndoKeyFor(target), &entryKept) == EntryRead::kNone) {
     RegisterExitHook(RemoveRestorerAtExit);
   }
+}
+
+// Where the kept folder stands. It counts as gone only when the profile
+// folder is there and the kept folder in it is not: a drive that is not
+// connected (a portable player on a USB stick or a network drive) is not a
+// folder that is gone, and its entry stays for when it is back.
+enum class KeptState { kThere, kGone, kUnreachable };
+
+KeptState KeptStateOf(TextRef target, TextRef kept) {
+  if (IsRealFolder(kept)) return KeptState::kThere;
+  if (!IsRealFolder(target)) return KeptState::kUnreachable;
+  // Something else under its name (a file, a link) is not the kept folder.
+  if (GetFileAttributes936(kept.p) != INVALID_FILE_ATTRIBUTES) return KeptState::kGone;
+  return GetLastError() == ERROR_FILE_NOT_FOUND ? KeptState::kGone : KeptState::kUnreachable;
+}
+
+[[noreturn]] void TellKeptFolderUnreachable(TextRef kept) {
+  ShowMessageNamingPaths(
+      "无法恢复原来的foobar2000配置，因为现在无法访问保存它的文件夹：\r\n\r\n", kept,
+      "\r\n\r\n它所在的驱动器（例如U盘、移动硬盘或网络驱动器）可能没有连接。"
+      "请连接后再从“已安装的程序”列表中卸载这一项。配置没有任何改动。",
+      kFailureFlags, "抱歉");
+  ExitProgram(0);
 }
 
 // The kept folder is gone (a later install rotated it out, or the user
@@ -144,6 +172,30 @@ void TellRestored(TextRef configuration, TextRef keptNow) {
   ShowWideMessage(message.Str(), kDoneFlags, "温馨提示");
 }
 
+// The current configuration could not be put back under its name: the
+// profile has no configuration folder now. The user learns which folder
+// holds it and what to do; no player is started onto the empty profile.
+[[noreturn]] void TellStranded(TextRef keptNow, TextRef kept) {
+  StartNoNotedPlayer();
+  WideString message;
+  MessageNamingPaths(message,
+                     "未能恢复原来的foobar2000配置，而且现在的配置没能改回原来的名字。"
+                     "现在的配置完整地保存在以下文件夹中：\r\n\r\n",
+                     keptNow,
+                     "\r\n\r\n请把这个文件夹改名为configuration，然后再启动Foobar2000播放器"
+                     "（在此之前请不要启动它）。原来的配置仍完整地保存在：\r\n\r\n");
+  MessageNamingPaths(message, "", kept, "");
+  ShowWideMessage(message.Str(), kFailureFlags, "抱歉");
+  ExitProgram(0);
+}
+
+bool MoveRetried(TextRef from, TextRef to) {
+  RetryBudget budget(kRetryBudgetMs);
+  return budget.Run([&] { return MoveEntry(from, to); });
+}
+
+const RestoreRenameSteps kSystemRenameSteps = {MoveRetried};
+
 
 // The elevated copy restores only in the folder of a portable player (a
 // per-user profile never needs it), every level of its path held and judged
@@ -156,6 +208,11 @@ void EnsureSafeForElevatedRestore(TextRef kept, TextRef configuration) {
                  TargetDir);
   }
   EnsureSafeForAdministrator(HeldTarget(), OwnAccount(), TargetDir);
+  // The folder that the kept folder's path goes through is the one held, by
+  // its identity on the volume, not only by the text of the path.
+  if (!IsHeldFolder(TargetDir.Str(), HeldTarget().Level(HeldTarget().Count() - 1))) {
+    Fail(kNotKeptFolder);
+  }
   JudgeEveryFolderBelowTarget();
   if (!IsRealFolder(kept)) Fail("保存原来配置的文件夹已经不存在。配置没有任何改动。");
   const TextRef trees[] = {kept, configuration};
@@ -181,6 +238,8 @@ void EnsureWritableForRestore(TextRef kept, TextRef configuration) {
       break;
     case WriteRoute::kHandedOver:
       if (!IsRealFolder(kept) && PathExists(configuration)) LetTheUndoGo(TargetDir, kept);
+      // The copy told the user why the profile has no configuration now.
+      if (!PathExists(configuration)) StartNoNotedPlayer();
       ExitProgram(0);
   }
   Fail("这个文件夹无法修改。配置没有任何改动。");
@@ -196,11 +255,37 @@ bool IsRestoreCommandLine(const char* commandLine) {
   return true;
 }
 
+bool IsWholeRestoreCommandLine(const char* commandLine) {
+  if (!IsRestoreCommandLine(commandLine)) return false;
+  const char* p = AfterProgramName(commandLine) + sizeof kSwitch - 1;
+  const char* folder = p;
+  while (*p && *p != '"') ++p;
+  if (*p != '"' || p == folder) return false;
+  for (++p; *p; ++p) {
+    if (*p != ' ' && *p != '\t') return false;
+  }
+  return true;
+}
+
+const RestoreRenameSteps& SystemRestoreRenameSteps() { return kSystemRenameSteps; }
+
+RenameOutcome MoveKeptIntoPlace(TextRef kept, TextRef configuration, TextRef keptNow,
+                                const RestoreRenameSteps& steps) {
+  if (steps.move(kept, configuration)) return RenameOutcome::kRestored;
+  if (TextLength(keptNow) == 0 || steps.move(keptNow, configuration)) {
+    return RenameOutcome::kUnchanged;
+  }
+  return RenameOutcome::kStranded;
+}
+
 void RestoreKeptConfiguration(TextRef kept) {
   SYSTEMTIME when;
+  // Only a path that says exactly which folder it is: its parent is then
+  // the folder before its last backslash, and every check below and every
+  // rename act on the same folders.
   Text target = ParentFolder(kept);
-  if (!KeptStampOf(kept, &when) || target.IsEmpty()) {
-    Fail("这不是安装程序保存的配置文件夹。配置没有任何改动。");
+  if (!IsPlainFullPath(kept) || !KeptStampOf(kept, &when) || target.IsEmpty()) {
+    Fail(kNotKeptFolder);
   }
   ReleaseText(TargetDir);
   TargetDir = target;
@@ -208,7 +293,14 @@ void RestoreKeptConfiguration(TextRef kept) {
   if (StartedAsElevatedCopy()) {
     EnsureSafeForElevatedRestore(kept, configuration);
   } else {
-    if (!IsRealFolder(kept)) TellKeptFolderGone(target, kept);
+    switch (KeptStateOf(target, kept)) {
+      case KeptState::kThere:
+        break;
+      case KeptState::kGone:
+        TellKeptFolderGone(target, kept);
+      case KeptState::kUnreachable:
+        TellKeptFolderUnreachable(kept);
+    }
     if (!AskToRestore(target, kept, when)) ExitProgram(0);
     EnsureWritableForRestore(kept, configuration);
   }
@@ -227,13 +319,13 @@ void RestoreKeptConfiguration(TextRef kept) {
     keptNow = MoveToKeptName(configuration, configuration, kRestoreName, now);
     if (keptNow.IsEmpty()) Fail("现在的configuration文件夹无法改名（可能正被其他程序使用）。配置没有任何改动。");
   }
-  RetryBudget budget(kRetryBudgetMs);
-  if (!budget.Run([&] { return MoveEntry(kept, configuration); })) {
-    if (!keptNow.IsEmpty()) {
-      RetryBudget back(kRetryBudgetMs);
-      back.Run([&] { return MoveEntry(keptNow, configuration); });
-    }
-    Fail("保存原来配置的文件夹无法改名（可能正被其他程序使用）。配置没有任何改动。");
+  switch (MoveKeptIntoPlace(kept, configuration, keptNow, SystemRestoreRenameSteps())) {
+    case RenameOutcome::kRestored:
+      break;
+    case RenameOutcome::kUnchanged:
+      Fail("保存原来配置的文件夹无法改名（可能正被其他程序使用）。配置没有任何改动。");
+    case RenameOutcome::kStranded:
+      TellStranded(keptNow, kept);
   }
   if (!keptNow.IsEmpty()) RemoveOldestKept(configuration, keptNow);
   LetTheUndoGo(target, kept);

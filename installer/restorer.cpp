@@ -19,19 +19,42 @@ constexpr uint32_t kRetryBudgetMs = 3000;
 // Tries of the command processor, one a second.
 constexpr wchar_t kRemovalTries[] = L"30";
 constexpr char kRestorerFolder[] = "Fb2kConfigRestore";
+constexpr char kRestorerSuffix[] = ".exe";
 
-bool SamePath(TextRef a, TextRef b) { return CompareText(ToLowerText(a), ToLowerText(b)) == 0; }
+Text RestorersFolder() {
+  Text folder = GetSpecialFolder(kFolderLocalAppData);
+  return folder.IsEmpty() ? Text() : JoinPath(folder, kRestorerFolder);
+}
+
+// The key that this program's file name carries, when it is a restorer;
+// empty otherwise.
+Text OwnKey() {
+  Text own = GetExecutablePath();
+  Text folder = RestorersFolder();
+  if (own.IsEmpty() || folder.IsEmpty() || !SamePath(ParentFolder(own), folder)) return Text();
+  const char* name = own.Str() + LastBackslash(own) + 1;
+  const int suffixLength = TextLength(kRestorerSuffix);
+  int length = TextLength(name) - suffixLength;
+  if (length <= 0 || CompareText(ToLowerText(name + length), kRestorerSuffix) != 0) return Text();
+  Text key(name, static_cast<size_t>(length));
+  return IsUninstallKeyName(key) ? key : Text();
+}
 
 }  // namespace
 
-Text RestorerPathFor(TextRef target) {
-  Text folder = GetSpecialFolder(kFolderLocalAppData);
-  if (folder.IsEmpty()) return Text();
-  return JoinText(JoinText(folder, kRestorerFolder, "\\"), UninstallKeyName(target), ".exe");
+Text UndoKeyFor(TextRef target) {
+  Text own = OwnKey();
+  return own.IsEmpty() ? UninstallKeyName(target) : own;
 }
 
-bool MakeRestorer(TextRef target) {
-  Text restorer = RestorerPathFor(target);
+Text RestorerPathFor(TextRef key) {
+  Text folder = RestorersFolder();
+  if (folder.IsEmpty() || !IsUninstallKeyName(key)) return Text();
+  return JoinText(JoinPath(folder, key), kRestorerSuffix);
+}
+
+bool MakeRestorer(TextRef key) {
+  Text restorer = RestorerPathFor(key);
   if (restorer.IsEmpty()) return false;
   CreateDirectoryChain(ParentFolder(restorer));
   RetryBudget budget(kRetryBudgetMs);
@@ -40,8 +63,8 @@ bool MakeRestorer(TextRef target) {
   });
 }
 
-void RemoveRestorerFor(TextRef target) {
-  Text restorer = RestorerPathFor(target);
+void RemoveRestorerFor(TextRef key) {
+  Text restorer = RestorerPathFor(key);
   if (restorer.IsEmpty() || SamePath(restorer, GetExecutablePath())) return;
   DeleteFileAt(restorer);
   RemoveDirectory936(ParentFolder(restorer).Str());
@@ -49,23 +72,32 @@ void RemoveRestorerFor(TextRef target) {
 
 void ForgetUndoOf(TextRef target, TextRef kept) {
   if (StartedAsElevatedCopy()) return;
-  Text entryKept = UninstallEntryKept(target);
-  if (entryKept.IsEmpty() || !SamePath(entryKept, kept)) return;
-  RemoveUninstallEntry(target);
-  RemoveRestorerFor(target);
+  Text key = UndoKeyFor(target);
+  Text entryKept;
+  if (ReadUninstallEntry(key, &entryKept) != EntryRead::kFound || !SamePath(entryKept, kept)) {
+    return;
+  }
+  RemoveUninstallEntry(key);
+  RemoveRestorerFor(key);
 }
 
-bool RunsAsRestorerFor(TextRef target) {
-  Text restorer = RestorerPathFor(target);
-  return !restorer.IsEmpty() && SamePath(GetExecutablePath(), restorer);
-}
+bool RunsAsRestorer() { return !OwnKey().IsEmpty(); }
 
 void RemoveThisRestorerOnceEnded() {
+  Text own = GetExecutablePath();
+  // A name that no install writes: a new restorer at the old name, written
+  // by an install while the command below still runs, is left alone.
+  char ending[32];
+  wsprintfA(ending, ".ending-%lu", GetCurrentProcessId());
+  Text renamed = JoinText(own, ending);
   WideString path;
-  AppendLongPath(path, GetExecutablePath());
+  AppendLongPath(path, ParentFolder(own));
   WideString folder;
-  AppendLongPath(folder, ParentFolder(GetExecutablePath()));
-  // The command processor expands %, and a quote would end the name early.
+  folder.Append(path.Str());
+  path.Append(L"\\");
+  path.AppendText(renamed.Str() + LastBackslash(renamed) + 1);
+  // The command processor expands %, and a quote would end the name early
+  // (! is not expanded: /v:off).
   for (const wchar_t* c = path.Str(); *c; ++c) {
     if (*c == L'%' || *c == L'"') return;
   }
@@ -79,7 +111,7 @@ void RemoveThisRestorerOnceEnded() {
   // is empty, and waits a second: the restorer's process may take a moment
   // to end.
   WideString line;
-  line.Append(L"cmd.exe /d /q /c for /l %n in (1,1,");
+  line.Append(L"cmd.exe /d /q /v:off /c for /l %n in (1,1,");
   line.Append(kRemovalTries);
   line.Append(L") do @if exist \"");
   line.Append(path.Str());
@@ -90,12 +122,15 @@ void RemoveThisRestorerOnceEnded() {
   line.Append(L"\" 2>nul & \"");
   line.Append(system);
   line.Append(L"\\ping.exe\" -n 2 127.0.0.1 >nul");
+  if (!MoveFile936(own.Str(), renamed.Str())) return;
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started = {};
-  if (CreateProcessW(program.Str(), const_cast<wchar_t*>(line.Str()), nullptr, nullptr, FALSE,
-                     CREATE_NO_WINDOW, nullptr, system, &startup, &started)) {
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
+  if (!CreateProcessW(program.Str(), const_cast<wchar_t*>(line.Str()), nullptr, nullptr, FALSE,
+                      CREATE_NO_WINDOW, nullptr, system, &startup, &started)) {
+    MoveFile936(renamed.Str(), own.Str());
+    return;
   }
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
 }

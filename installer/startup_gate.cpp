@@ -111,9 +111,14 @@ void OnWindowCreated() {
     RestoreKeptConfiguration(handoff.folder);
   }
   if (!StartedAsElevatedCopy() && IsRestoreCommandLine(arguments.Str())) {
-    WideString uncarried;
-    Text kept = HandedFolderFromCommandLine(commandLine, &uncarried);
-    if (kept.IsEmpty() && uncarried.Length() > 0) RefuseUncarriedFolder(uncarried);
+    // Only the entry's command as written; a line with more or less in it
+    // restores nothing (the restore refuses an empty folder).
+    Text kept;
+    if (IsWholeRestoreCommandLine(arguments.Str())) {
+      WideString uncarried;
+      kept = HandedFolderFromCommandLine(commandLine, &uncarried);
+      if (kept.IsEmpty() && uncarried.Length() > 0) RefuseUncarriedFolder(uncarried);
+    }
     RestoreKeptConfiguration(kept);
   }
 

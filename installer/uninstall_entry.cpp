@@ -1,5 +1,6 @@
 #include "installer/uninstall_entry.h"
 
+#include "host/process_list.h"
 #include "host/wide_text.h"
 #include "winutil/hex_digest.h"
 #include "winutil/image_version.h"
@@ -11,9 +12,12 @@ constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersi
 // and by the restore; Windows' list does not show it.
 constexpr wchar_t kKeptValue[] = L"Fb2kKeptConfiguration";
 
-void AppendKeyPath(WideString& path, TextRef target) {
+constexpr char kKeyPrefix[] = "Fb2kConfig-";
+constexpr int kKeyDigits = 16;
+
+void AppendKeyPath(WideString& path, TextRef key) {
   path.Append(kUninstallKey);
-  path.AppendText(UninstallKeyName(target));
+  path.AppendText(key);
 }
 
 bool SetString(const RegistrySteps& steps, HKEY key, const wchar_t* name,
@@ -85,18 +89,38 @@ const RegistrySteps kSystemSteps = {RegCreateKeyExW, RegSetValueExW};
 }  // namespace
 
 Text UninstallKeyName(TextRef target) {
-  Text lowered = ToLowerText(target);
-  Text digest = Md5Hex(ByteView(lowered.Str(), static_cast<uint32_t>(TextLength(lowered))),
+  WideString path;
+  AppendLongPath(path, target);
+  wchar_t upper[kMaxComparedName];
+  if (path.Length() == 0 || path.Length() > kMaxComparedName ||
+      !UpperCaseName(path.Str(), path.Length(), upper, kMaxComparedName)) {
+    return Text();
+  }
+  Text digest = Md5Hex(ByteView(upper, static_cast<uint32_t>(path.Length() * sizeof(wchar_t))),
                        false, true);
-  return JoinText("Fb2kConfig-", digest);
+  if (TextLength(digest) != kKeyDigits) return Text();
+  return JoinText(kKeyPrefix, digest);
+}
+
+bool IsUninstallKeyName(TextRef name) {
+  const int prefixLength = TextLength(kKeyPrefix);
+  if (TextLength(name) != prefixLength + kKeyDigits ||
+      CompareText(LeftText(name, prefixLength), kKeyPrefix) != 0) {
+    return false;
+  }
+  for (const char* c = name.p + prefixLength; *c; ++c) {
+    if (!((*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'f'))) return false;
+  }
+  return true;
 }
 
 const RegistrySteps& SystemRegistrySteps() { return kSystemSteps; }
 
 bool RegisterUninstallEntry(const UninstallFacts& facts, const RegistrySteps& steps) {
-  RemoveUninstallEntry(facts.target);
+  if (!IsUninstallKeyName(facts.key)) return false;
+  RemoveUninstallEntry(facts.key);
   WideString path;
-  AppendKeyPath(path, facts.target);
+  AppendKeyPath(path, facts.key);
   HKEY key = nullptr;
   if (steps.create(HKEY_CURRENT_USER, path.Str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                    nullptr) != ERROR_SUCCESS) {
@@ -104,29 +128,33 @@ bool RegisterUninstallEntry(const UninstallFacts& facts, const RegistrySteps& st
   }
   bool written = WriteValues(steps, key, facts);
   RegCloseKey(key);
-  if (!written) RemoveUninstallEntry(facts.target);
+  if (!written) RemoveUninstallEntry(facts.key);
   return written;
 }
 
-Text UninstallEntryKept(TextRef target) {
+EntryRead ReadUninstallEntry(TextRef key, Text* kept) {
+  *kept = Text();
+  if (!IsUninstallKeyName(key)) return EntryRead::kNone;
   WideString path;
-  AppendKeyPath(path, target);
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.Str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
-    return Text();
-  }
-  wchar_t kept[MAX_PATH * 2] = {};
+  AppendKeyPath(path, key);
+  HKEY opened = nullptr;
+  LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, path.Str(), 0, KEY_QUERY_VALUE, &opened);
+  if (status == ERROR_FILE_NOT_FOUND) return EntryRead::kNone;
+  if (status != ERROR_SUCCESS) return EntryRead::kUnreadable;
+  wchar_t value[MAX_PATH * 2] = {};
   DWORD type = 0;
-  DWORD bytes = sizeof kept - sizeof(wchar_t);
-  LSTATUS read = RegQueryValueExW(key, kKeptValue, nullptr, &type,
-                                  reinterpret_cast<BYTE*>(kept), &bytes);
-  RegCloseKey(key);
-  if (read != ERROR_SUCCESS || type != REG_SZ) return Text();
-  return TextFromWide(kept);
+  DWORD bytes = sizeof value - sizeof(wchar_t);
+  LSTATUS read = RegQueryValueExW(opened, kKeptValue, nullptr, &type,
+                                  reinterpret_cast<BYTE*>(value), &bytes);
+  RegCloseKey(opened);
+  if (read != ERROR_SUCCESS || type != REG_SZ) return EntryRead::kUnreadable;
+  *kept = TextFromWide(value);
+  return kept->IsEmpty() ? EntryRead::kUnreadable : EntryRead::kFound;
 }
 
-void RemoveUninstallEntry(TextRef target) {
+void RemoveUninstallEntry(TextRef key) {
+  if (!IsUninstallKeyName(key)) return;
   WideString path;
-  AppendKeyPath(path, target);
+  AppendKeyPath(path, key);
   RegDeleteKeyW(HKEY_CURRENT_USER, path.Str());
 }

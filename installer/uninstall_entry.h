@@ -11,6 +11,7 @@
 
 // What the entry says.
 struct UninstallFacts {
+  Text key;        // its key's name (UninstallKeyName, or the restorer's own)
   Text scheme;     // the scheme's name
   Text target;     // the profile folder
   Text kept;       // the folder that keeps the replaced configuration
@@ -20,8 +21,13 @@ struct UninstallFacts {
 };
 
 // The key under the user's Uninstall key for a profile folder:
-// "Fb2kConfig-" and 16 hex digits of the folder's lower-cased name.
+// "Fb2kConfig-" and 16 hex digits of the MD5 digest of the folder's long
+// path in UTF-16, upper-cased as Windows compares names; so one folder has
+// one key whatever case, short names or code page it is written in. Empty
+// when no digest can be made: nothing is registered under it then.
 Text UninstallKeyName(TextRef target);
+// A key's name as UninstallKeyName makes them.
+bool IsUninstallKeyName(TextRef name);
 
 // The registry calls, as a table so that a failed write can be tested.
 struct RegistrySteps {
@@ -31,12 +37,19 @@ struct RegistrySteps {
 };
 const RegistrySteps& SystemRegistrySteps();
 
-// Writes the folder's entry, replacing an earlier one; true when every value
-// was written. A half-written entry is removed again.
+// Writes the entry under facts.key, replacing an earlier one; true when
+// every value was written. A half-written entry is removed again; an empty
+// key writes nothing.
 bool RegisterUninstallEntry(const UninstallFacts& facts,
                             const RegistrySteps& steps = SystemRegistrySteps());
-// The kept folder that the folder's entry restores (as this program carries
-// paths); empty when there is no entry.
-Text UninstallEntryKept(TextRef target);
-// Removes the folder's entry.
-void RemoveUninstallEntry(TextRef target);
+// What reading an entry found.
+enum class EntryRead {
+  kNone,        // there is no entry under the key
+  kFound,       // *kept is the kept folder that it restores
+  kUnreadable,  // there is one, or may be, but it cannot be read
+};
+// The kept folder that the entry under `key` restores (as this program
+// carries paths).
+EntryRead ReadUninstallEntry(TextRef key, Text* kept);
+// Removes the entry under `key`.
+void RemoveUninstallEntry(TextRef key);
