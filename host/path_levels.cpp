@@ -91,10 +91,12 @@ bool IsPlainFullPath(TextRef path) {
     if (c == 0) break;
     levelStart = at + 1;
   }
-  WideText wide(path);
+  WideString wide;
+  wide.AppendText(path);
   wchar_t full[MAX_PATH + 1];
   DWORD length = GetFullPathNameW(wide.Str(), MAX_PATH + 1, full, nullptr);
-  return length > 0 && length <= MAX_PATH && wcscmp(full, wide.Str()) == 0;
+  return length > 0 && length <= MAX_PATH &&
+         SameWideName(full, static_cast<int>(length), wide.Str(), wide.Length(), true);
 }
 
 bool SamePath(TextRef a, TextRef b) {

@@ -4,13 +4,13 @@
 
 #include "host/dialog.h"
 #include "host/entry_identity.h"
-#include "host/file_calls.h"
-#include "host/links.h"
 #include "host/file_tree.h"
+#include "host/links.h"
 #include "host/path_chars.h"
 #include "host/path_levels.h"
 #include "host/program.h"
 #include "host/shell_folders.h"
+#include "host/wide_text.h"
 #include "installer/administrator_handover.h"
 #include "installer/elevated_folder.h"
 #include "installer/elevation_handoff.h"
@@ -117,8 +117,10 @@ enum class KeptState { kThere, kGone, kUnreachable };
 KeptState KeptStateOf(TextRef target, TextRef kept) {
   if (IsRealFolder(kept)) return KeptState::kThere;
   if (!IsRealFolder(target)) return KeptState::kUnreachable;
-  // Something else under its name (a file, a link) is not the kept folder.
-  if (GetFileAttributes936(kept.p) != INVALID_FILE_ATTRIBUTES) return KeptState::kGone;
+  // Something else under its name (a file, a link) is not the kept folder;
+  // nothing there is gone only when Windows says so, not when it cannot say.
+  WideText wide(kept);
+  if (GetFileAttributesW(wide.Str()) != INVALID_FILE_ATTRIBUTES) return KeptState::kGone;
   return GetLastError() == ERROR_FILE_NOT_FOUND ? KeptState::kGone : KeptState::kUnreachable;
 }
 

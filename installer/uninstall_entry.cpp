@@ -8,8 +8,10 @@
 namespace {
 
 constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-// The kept folder as the program carries it, read back by the next install
-// and by the restore; Windows' list does not show it.
+// The kept folder by its long names, as the command line names it, read
+// back by the next install and by the restore (carried as every path from
+// Windows is, so a short name that changed since reads as today's);
+// Windows' list does not show it.
 constexpr wchar_t kKeptValue[] = L"Fb2kKeptConfiguration";
 
 constexpr char kKeyPrefix[] = "Fb2kConfig-";
@@ -78,7 +80,7 @@ bool WriteValues(const RegistrySteps& steps, HKEY key, const UninstallFacts& fac
   value.AppendText(date);
   written = written && SetString(steps, key, L"InstallDate", value);
   value.Clear();
-  value.AppendText(facts.kept);
+  AppendLongPath(value, facts.kept);
   written = written && SetString(steps, key, kKeptValue, value);
   return written && SetNumber(steps, key, L"EstimatedSize", facts.sizeKb) &&
          SetNumber(steps, key, L"NoModify", 1) && SetNumber(steps, key, L"NoRepair", 1);
@@ -148,7 +150,7 @@ EntryRead ReadUninstallEntry(TextRef key, Text* kept) {
                                   reinterpret_cast<BYTE*>(value), &bytes);
   RegCloseKey(opened);
   if (read != ERROR_SUCCESS || type != REG_SZ) return EntryRead::kUnreadable;
-  *kept = TextFromWide(value);
+  *kept = PathFromWide(value);
   return kept->IsEmpty() ? EntryRead::kUnreadable : EntryRead::kFound;
 }
 

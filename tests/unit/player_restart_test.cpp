@@ -105,6 +105,7 @@ TEST(StartNotedPlayers, StartsEachClosedPathOnceWhenNothingRunsFromIt) {
     std::vector<std::string> running;
     bool startFails;
     std::vector<std::string> log;
+    bool startNone = false;  // StartNoNotedPlayer was called after
   } cases[] = {
       {"nothing closed, nothing started", {first, again, unread, other}, false, {}, false, {}},
       {"both closed", {first, again, other}, true, {}, false, {"start " + a, "start " + b}},
@@ -116,6 +117,8 @@ TEST(StartNotedPlayers, StartsEachClosedPathOnceWhenNothingRunsFromIt) {
       {"only one without a path", {unread, unread}, true, {}, false, {unnamed}},
       {"the starts fail", {first, again, unread, other}, true, {}, true,
        {"start " + a, "tell " + a, "start " + b, "tell " + b, unnamed}},
+      {"both closed, their profile left without its configuration", {first, again, unread, other}, true, {},
+       false, {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -124,6 +127,7 @@ TEST(StartNotedPlayers, StartsEachClosedPathOnceWhenNothingRunsFromIt) {
     g_startFails = c.startFails;
     NotePlayers(c.noted.data(), static_cast<int>(c.noted.size()));
     if (c.atExit) StartNotedPlayersAtExit();
+    if (c.startNone) StartNoNotedPlayer();
     StartNotedPlayers(kFakeStarts);
     EXPECT_EQ(g_log, c.log);
     // The record is gone: nothing is started twice.

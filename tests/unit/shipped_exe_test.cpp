@@ -355,6 +355,7 @@ const KnownImport kKnownImports[] = {
     {"kernel32.dll", "GetFileInformationByHandle", kWindowsXP},
     {"kernel32.dll", "GetFileSizeEx", kWindowsXP},
     {"kernel32.dll", "GetFileType", kWindowsXP},
+    {"kernel32.dll", "GetFullPathNameW", kWindowsXP},
     {"kernel32.dll", "GetLastError", kWindowsXP},
     {"kernel32.dll", "GetLocalTime", kWindows2000},
     {"kernel32.dll", "GetLongPathNameW", kWindowsXP},
