@@ -467,6 +467,32 @@ TEST_F(Undo, ARenameThatFailsPutsEverythingBack) {
   ExpectOnePlayerRunning(closed);
 }
 
+// The restorer goes once it has ended, by a name of its own: a new restorer
+// that an install into the folder writes meanwhile, at the same name, stays
+// while the command processor that removes the old one tries and after it.
+TEST_F(Undo, ARestorerWrittenWhileTheEndedOneGoesStays) {
+  auto [target, keptName, before, scheme, entry] = InstallOverAnOldConfiguration();
+  ASSERT_FALSE(entry.empty());
+  const std::string restorer = UnixPath(RestorerOf(entry));
+  const std::string restorers = restorer.substr(0, restorer.rfind('/'));
+  std::vector<Record> boxes = RunUninstall(entry, kYes);
+  ASSERT_EQ(boxes.size(), 2u);
+  ExpectRestored(boxes[1], target, before, scheme);
+
+  MakeDirs(restorers);
+  WriteFile(restorer, "a newer restorer");
+  auto anEndedOneIsThere = [&] {
+    for (const std::string& name : ListFolder(restorers)) {
+      if (name.find(".ending-") != std::string::npos) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return !anEndedOneIsThere(); }, 40000, 250)) << "the ended restorer stays";
+  EXPECT_TRUE(WaitUntil([] { return Probe({"processes", "cmd.exe"}).empty(); }, 40000, 250))
+      << "a command processor still runs";
+  EXPECT_EQ(ReadFile(restorer), "a newer restorer");
+}
+
 // A restore into a folder that needs administrator rights goes through the
 // elevated copy, as the install does (HandOverRestore plays the restorer's
 // part, while an installer's window holds the single-instance mark). The
@@ -493,8 +519,8 @@ TEST_F(Undo, TheElevatedCopyRestoresAsItsStarterStartsIt) {
 // The elevated copy restores only a kept folder that lies, itself and by
 // its full path, in the folder of a portable player. Handed any other, it
 // says why in one "抱歉", renames nothing and ends; the player runs on.
-// (A folder that another account may change is refused by the judge that
-// the copy shares with the install, tested on its own.)
+// A kept folder that another account may change is refused by the judge
+// that the copy shares with the install.
 TEST_F(Undo, TheElevatedCopyRefusesAnyOtherFolder) {
   const std::string keptName = "configuration.before-Brisko-20240101-1200";
   const std::string linkName = "configuration.before-Brisko-20240101-1300";
@@ -511,6 +537,14 @@ TEST_F(Undo, TheElevatedCopyRefusesAnyOtherFolder) {
   MakeDirs(linked);
   WriteFile(linked + "/Core.cfg", "the settings behind the link");
   ASSERT_EQ(symlink(linked.c_str(), (PlayerFolder() + "/" + linkName).c_str()), 0);
+  // A kept folder that every account may change: what an administrator
+  // renames there, another program could have put there.
+  const std::string openName = "configuration.before-Brisko-20240101-1400";
+  MakeDirs(PlayerFolder() + "/" + openName);
+  WriteFile(PlayerFolder() + "/" + openName + "/Core.cfg", "the settings that anybody may change");
+  std::vector<Record> opened = Probe({"opentoall", where + "\\" + openName});
+  ASSERT_EQ(opened.size(), 1u);
+  ASSERT_EQ(opened[0].at("error"), "0");
   StartPlayer();
   const std::string player = RunningPlayerPid();
   std::map<std::string, TreeState> folders;
@@ -536,6 +570,12 @@ TEST_F(Undo, TheElevatedCopyRefusesAnyOtherFolder) {
        "未能恢复原来的foobar2000配置：保存原来配置的文件夹已经不存在。配置没有任何改动。"},
       {"a .. level", where + "\\configuration\\..\\" + keptName,
        "未能恢复原来的foobar2000配置：这不是安装程序保存的配置文件夹。配置没有任何改动。"},
+      {"a kept folder that other accounts may change", where + "\\" + openName,
+       "安装需要管理员权限才能修改foobar2000的配置文件夹：\r\n\r\n" + where + "\\" + openName +
+           "\r\n\r\n但这个文件夹或它的某一级上级文件夹属于其他帐户，或者其他帐户也可以移动、删除、"
+           "更改它或将在其中新建的文件。以管理员权限在这样的文件夹中安装并不安全，配置没有任何改动。"
+           "\r\n\r\n请把foobar2000播放器移到您自己的文件夹中（例如“文档”），"
+           "或请管理员去掉其他帐户对这个文件夹的写入权限，然后重新运行本安装程序。"},
   };
   ASSERT_NO_FATAL_FAILURE(HoldTheInstanceMark());
   const std::string program = WindowsPath(InstallerPath("brisko"));

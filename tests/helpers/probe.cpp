@@ -32,6 +32,8 @@
 //                                ppid=, parent= (the parent's image name, empty when it has
 //                                gone), path= (the executable's full path); with --end each is
 //                                ended too (ended=1 once it has gone)
+//   probe opentoall FOLDER       lets every account (Everyone) change the folder and what
+//                                is in it, as a careless sharing does (its DACL replaced)
 //   probe entries                the entries of the user's list of installed programs
 //                                (HKCU ...\Uninstall) whose key begins "Fb2kConfig-": key=
 //                                and every value, read as Windows' list reads them
@@ -54,6 +56,7 @@
 #include <tlhelp32.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <aclapi.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -668,6 +671,28 @@ int Run(const std::wstring& commandLine) {
 
 // Whether another program may rename the folder now: it is renamed and, when
 // that worked, renamed back.
+int OpenToAll(const std::wstring& folder) {
+  // Everyone: full control, inherited by the folders and files in it.
+  EXPLICIT_ACCESSW access = {};
+  access.grfAccessPermissions = GENERIC_ALL;
+  access.grfAccessMode = SET_ACCESS;
+  access.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+  access.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+  access.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+  access.Trustee.ptstrName = const_cast<wchar_t*>(L"Everyone");
+  PACL dacl = nullptr;
+  DWORD error = SetEntriesInAclW(1, &access, nullptr, &dacl);
+  if (error == ERROR_SUCCESS) {
+    error = SetNamedSecurityInfoW(const_cast<wchar_t*>(folder.c_str()), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr);
+    LocalFree(dacl);
+  }
+  std::string record;
+  Field(record, "error", static_cast<long long>(error));
+  Emit(record);
+  return error == ERROR_SUCCESS ? 0 : 1;
+}
+
 int TryRename(const std::wstring& path) {
   std::wstring moved = path + L"-moved";
   BOOL ok = MoveFileW(path.c_str(), moved.c_str());
@@ -824,6 +849,7 @@ int main() {
     result = ShowWindowAsync(ParseHandle(argv[2]), atoi(argv[3])) ? 0 : 1;
   else if (!strcmp(command, "folders")) result = Folders();
   else if (!strcmp(command, "tryrename") && argc > 2) result = TryRename(Wide(argv[2]));
+  else if (!strcmp(command, "opentoall") && argc > 2) result = OpenToAll(Wide(argv[2]));
   else if (!strcmp(command, "handoff") && argc > 3)
     result = Handoff(Wide(argv[2]), Wide(argv[3]), Wide(argc > 4 ? argv[4] : "--elevated-install"));
   else if (!strcmp(command, "entries")) result = Entries();
