@@ -17,8 +17,10 @@ dist="${FB2K_DIST:-$root/dist}"
 # refusals, 3,584 bytes; starting the closed player again, 2,560 bytes;
 # entries named outside code page 936 in the tree walk, the player's start
 # as the desktop's account and the elevated copy's SeDebugPrivilege, 1,536;
-# the undo in one step, 11,776.
-budget=$((75 * 1024 + 2560 + 3584 + 2560 + 1536 + 11776))
+# the undo in one step, 11,776; the undo's mends (what the restore trusts,
+# the drive that is not there, the failed rollback, the key by the long
+# name, the restorer's own name and removal), 3,584.
+budget=$((75 * 1024 + 2560 + 3584 + 2560 + 1536 + 11776 + 3584))
 
 if [ "${1:-}" = --build ]; then
   "$root/scripts/build.sh" --no-demo >/dev/null
