@@ -297,7 +297,7 @@ _wine_server_pid() {
   local prefix=$1 pid
   for pid in $(pgrep -x wineserver64 || true); do
     if [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" != Z ] &&
-      tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix"; then
+      tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$prefix"; then
       echo "$pid"
       return 0
     fi
@@ -312,8 +312,8 @@ _wine_prefix_processes() {
   for pid in $(pgrep -f 'wine|qemu-i386' || true); do
     exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
     case "${exe##*/}" in wine* | qemu-i386*) ;; *) continue ;; esac
-    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qE "$pattern" || continue
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix"; then
+    tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -qE "$pattern" || continue
+    if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$prefix"; then
       echo "$pid"
     fi
   done
