@@ -64,7 +64,7 @@ trap wine_session_stop EXIT
 unset FB2K_I686_PREFIX FB2K_I686_DISPLAY FB2K_I686_PREFIX_2 FB2K_I686_DISPLAY_2 FB2K_I686_SESSION FB2K_WOW64
 if [ "$x32" = 1 ]; then
   x32_chain_env
-  echo "starting fresh Wine prefixes (64-bit with its 32-bit half; 32-bit, and a copy of it) and private displays"
+  echo "starting fresh Wine prefixes (64-bit with its 32-bit half; two 32-bit) and private displays"
   export FB2K_WOW64=1
 else
   echo "starting a fresh Wine prefix and a private display (64-bit only)"
@@ -100,9 +100,10 @@ started=$SECONDS
 if [ "$x32" = 1 ]; then
   # Two 32-bit prefixes, so that the emulated tests, the longest, run in two
   # lanes (tests/e2e/register.cmake says which tests run in the second),
-  # each on a display of its own beside the 64-bit tests. The first is
-  # made while the 64-bit one is, the second is a copy of it
-  # (x32_prefixes_wait).
+  # each on a display of its own beside the 64-bit tests. Both are made
+  # while the 64-bit one is. (A copy of one for the other was tried: its
+  # wineserver, started again after the copy, had its first program start
+  # wineboot --init in each prefix, and that hung in both; docs/x32-chain.md.)
   FB2K_KEEP_DISPLAY="" x32_prefixes_begin fresh "$build/wineprefix-i686" "$build/wineprefix-i686-2"
 fi
 wine_env

@@ -114,7 +114,7 @@ wine_server_start() {
 #                         hang (its first setup program is stopped), so that
 #                         the recovery below runs and can be timed
 wine_prefix_start() {
-  local loader=$1 attempt why began
+  local loader=$1 attempt began
   _wine_session_prefixes+=("$WINEPREFIX")
   # Under the emulated 32-bit chain wineboot has failed to make the prefix in
   # two ways (docs/x32-chain.md): the wineserver died under it, or one of its
@@ -133,17 +133,21 @@ wine_prefix_start() {
         "(attempt $attempt; longest stretch without progress: $WINE_BOOT_QUIETEST s)" >&2
       break
     fi
-    why=$WINE_BOOT_FAILURE
-    echo "$why (attempt $attempt of 5, after $((SECONDS - began)) s)" >&2
+    echo "$WINE_BOOT_FAILURE (attempt $attempt of 5, after $((SECONDS - began)) s)" >&2
     _wine_prefix_processes_kill "$WINEPREFIX"
     _wine_prefix_reset "$WINEPREFIX"
   done
-  # A program that crashes ends at once instead of waiting behind a crash dialog.
-  "${WINE_PRIV[@]}" "$loader" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
-    /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
-  # Wine draws the windows' frames itself, close box included, as Windows does.
-  "${WINE_PRIV[@]}" "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f \
-    >/dev/null 2>&1 || true
+  if [ -n "$WINE_BOOT_FAILURE" ]; then
+    echo "wineboot did not make $WINEPREFIX in 5 attempts; its programs will not start" >&2
+  fi
+  # The settings in one program, not one each: under the emulated chain each
+  # start of a program costs seconds. A program that crashes ends at once
+  # instead of waiting behind a crash dialog (WineDbg). Wine draws the
+  # windows' frames itself, close box included, as Windows does (X11 Driver).
+  printf '%s\r\n' REGEDIT4 '' '[HKEY_CURRENT_USER\Software\Wine\WineDbg]' '"ShowCrashDialog"=dword:00000000' \
+    '' '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Decorated"="N"' '' >"$WINEPREFIX/drive_c/fb2k-settings.reg"
+  "${WINE_PRIV[@]}" "$loader" reg import 'C:\fb2k-settings.reg' >/dev/null 2>&1 || true
+  rm -f "$WINEPREFIX/drive_c/fb2k-settings.reg"
 }
 
 # One wineboot of $WINEPREFIX with <loader>, watched: true once it has ended
