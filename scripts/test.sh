@@ -111,14 +111,17 @@ rm -rf "$build/wineprefix"
 mkdir -p "$build/wineprefix"
 FB2K_KEEP_DISPLAY="" wine_prefix_begin "$WINE64" "$build/wineprefix"
 export WINEPREFIX=${WINE_BEGUN_PREFIXES[-1]} DISPLAY=${WINE_BEGUN_DISPLAYS[-1]}
-test_build_wait || exit 1
-built=$SECONDS
+# The prefixes first: they are mostly made before the build ends, and what
+# their boots left behind is then ended while it still builds.
 wine_prefixes_wait
 if [ "$x32" = 1 ]; then
   x32_prefixes_wait
   export FB2K_I686_PREFIX=${X32_PREFIXES[0]} FB2K_I686_DISPLAY=${X32_DISPLAYS[0]}
   export FB2K_I686_PREFIX_2=${X32_PREFIXES[1]} FB2K_I686_DISPLAY_2=${X32_DISPLAYS[1]}
 fi
+made=$SECONDS
+test_build_wait || exit 1
+built=$SECONDS
 # A hidden stand-in is the desktop's shell for the whole run: the installers
 # start the player they closed as they would on a Windows desktop, and the
 # prefix's desktop process stays open. (The 32-bit prefixes get one for each
@@ -128,7 +131,9 @@ fi
 # it as well (seen: 20 to 30 s more for each test that ran after the
 # end-to-end tests, and boxes read before they were filled).
 wine_desktop_shell_start wine_run "$build/wineprefix" "$build/x86_64/tests/helpers/fakeplayer.exe"
-echo "  prefixes: begun $((built - started)) s before the build ended, ready $((SECONDS - built)) s after it"
+# Seconds from the start of the build, which begins beside the prefixes.
+echo "  prefixes made after $((made - started)) s, the build done after $((built - started)) s," \
+  "the session ready after $((SECONDS - started)) s"
 
 set +e
 ctest --test-dir "$build/x86_64" --output-on-failure -j "${FB2K_TEST_JOBS:-$jobs}" "$@"

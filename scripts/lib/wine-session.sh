@@ -161,7 +161,7 @@ WINE_BOOT_FAILURE=""
 WINE_BOOT_QUIETEST=0
 _wine_boot_watch() {
   local loader=$1 attempt=$2 limit=${FB2K_WINEBOOT_LIMIT:-300} stall=${FB2K_WINEBOOT_STALL:-45}
-  local boot began moved seen now status hang=""
+  local boot began moved seen now status server hang=""
   if [ "$attempt" = 1 ] && [ -n "${FB2K_WINEBOOT_HANG:-}" ] && grep -qE -- "$FB2K_WINEBOOT_HANG" <<<"$WINEPREFIX"; then
     hang=1
   fi
@@ -171,12 +171,12 @@ _wine_boot_watch() {
   began=$SECONDS moved=$SECONDS seen=""
   _wine_boot_progress_reset
   while kill -0 "$boot" 2>/dev/null; do
-    if ! _wine_server_alive "$WINEPREFIX"; then
+    if ! server=$(_wine_server_pid "$WINEPREFIX"); then
       WINE_BOOT_FAILURE="the wineserver of $WINEPREFIX died while wineboot ran"
       break
     fi
     if [ -n "$hang" ] && _wine_boot_hang "$WINEPREFIX"; then hang=""; fi
-    _wine_boot_progress "$WINEPREFIX"
+    _wine_boot_progress "$WINEPREFIX" "$server"
     now=$WINE_BOOT_STATE
     if [ "$now" != "$seen" ]; then
       seen=$now moved=$SECONDS
@@ -211,7 +211,8 @@ _wine_boot_watch() {
   fi
 }
 
-# Whether the boot of <prefix> moved since the last call: WINE_BOOT_STATE
+# Whether the boot of <prefix>, whose wineserver is <server pid>, moved
+# since the last call: WINE_BOOT_STATE
 # changes whenever it did (set here, not printed: the server's figures are
 # kept between calls). Progress is a file added to the prefix, a registry
 # file that the server saved grown or shrunk, a program of the prefix started
@@ -228,9 +229,10 @@ _wine_boot_progress_reset() {
 }
 WINE_BOOT_STATE=""
 _wine_boot_progress() {
-  local prefix=$1 server io now
-  server=$(_wine_server_pid "$prefix") || server=none
-  io=$(awk '/^sysc[rw]:/ { n += $2 } END { print n + 0 }' "/proc/$server/io" 2>/dev/null || echo 0)
+  local prefix=$1 server=$2 io=0 key value now
+  while read -r key value; do
+    case $key in syscr: | syscw:) io=$((io + value)) ;; esac
+  done 2>/dev/null <"/proc/$server/io"
   now=${EPOCHREALTIME//[!0-9]/}
   if [ -n "$_wine_boot_io_last" ] && [ "$now" -gt "$_wine_boot_io_when" ] &&
     [ $(((io - _wine_boot_io_last) * 1000000 / (now - _wine_boot_io_when))) -ge 50 ]; then
@@ -298,10 +300,10 @@ _wine_server_alive() {
 
 # The process id of the wineserver of <prefix> that runs, if one does.
 _wine_server_pid() {
-  local prefix=$1 pid
+  local prefix=$1 pid state
   for pid in $(pgrep -x wineserver64 || true); do
-    if [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" != Z ] &&
-      tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$prefix"; then
+    read -r _ _ state _ 2>/dev/null <"/proc/$pid/stat" || continue
+    if [ "$state" != Z ] && _wine_process_in "$pid" "$prefix"; then
       echo "$pid"
       return 0
     fi
@@ -309,17 +311,29 @@ _wine_server_pid() {
   return 1
 }
 
+# Whether process <pid> inherited WINEPREFIX=<prefix>. Read with the shell's
+# own mapfile: the boot's watch asks this of every Wine process each second.
+_wine_process_in() {
+  local pid=$1 prefix=$2 entry entries=()
+  mapfile -d '' -t entries 2>/dev/null <"/proc/$pid/environ" || return 1
+  for entry in "${entries[@]}"; do
+    [ "$entry" = "WINEPREFIX=$prefix" ] && return 0
+  done
+  return 1
+}
+
 # The ids of the Wine processes of <prefix> (wine or qemu-i386 running it)
 # whose command line matches the extended regular expression <pattern>.
+# The executable is read last: it takes a program (readlink), and under load
+# a start of one has taken 80 ms here.
 _wine_prefix_processes() {
-  local prefix=$1 pattern=$2 pid exe
+  local prefix=$1 pattern=$2 pid exe args=()
   for pid in $(pgrep -f 'wine|qemu-i386' || true); do
+    _wine_process_in "$pid" "$prefix" || continue
+    mapfile -d '' -t args 2>/dev/null <"/proc/$pid/cmdline" || continue
+    [[ "${args[*]}" =~ $pattern ]] || continue
     exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
-    case "${exe##*/}" in wine* | qemu-i386*) ;; *) continue ;; esac
-    tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -qE "$pattern" || continue
-    if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$prefix"; then
-      echo "$pid"
-    fi
+    case "${exe##*/}" in wine* | qemu-i386*) echo "$pid" ;; esac
   done
 }
 
