@@ -12,6 +12,10 @@
 # the exit code is ctest's.
 #   FB2K_X32=0 scripts/test.sh ...   leaves the 32-bit side out (its tests
 #                                    are then reported as not run)
+#   FB2K_WINEBOOT_HANG=i686 scripts/test.sh ...
+#                                    makes the first wineboot of each 32-bit
+#                                    prefix hang, so that the watch ends it and
+#                                    makes the prefix again (lib/wine-session.sh)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${FB2K_BUILD:-$root/build}"
