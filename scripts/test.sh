@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything with the tests, then runs the whole suite under Wine on
-# private Xvfb displays, in fresh prefixes: the unit tests and the end-to-end
+# Builds everything with the tests (and meanwhile makes fresh Wine prefixes),
+# then runs the whole suite under Wine on private Xvfb displays, in the
+# prefixes: the unit tests and the end-to-end
 # suite on the 64-bit twins (wine64), and the end-to-end suite on the shipped
 # 32-bit installers (32-bit Wine under qemu-i386, docs/x32-chain.md) in
 # two 32-bit prefixes side by side and beside a 64-bit player. One ctest run
@@ -11,6 +12,10 @@
 # the exit code is ctest's.
 #   FB2K_X32=0 scripts/test.sh ...   leaves the 32-bit side out (its tests
 #                                    are then reported as not run)
+#   FB2K_WINEBOOT_HANG=i686 scripts/test.sh ...
+#                                    makes the first wineboot of each 32-bit
+#                                    prefix hang, so that the watch ends it and
+#                                    makes the prefix again (lib/wine-session.sh)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${FB2K_BUILD:-$root/build}"
@@ -22,12 +27,37 @@ x32="${FB2K_X32:-1}"
 jobs=2
 if [ "$x32" = 1 ]; then jobs=4; fi
 
-if [ -z "${FB2K_X32_NAMESPACE:-}" ]; then
-  "$root/scripts/build.sh" --tests --no-demo
-  if [ "$x32" = 1 ]; then
+# The prefixes are made while the tests build: the packages and libraries
+# first (apt-get needs the machine's own namespace), then this script again
+# in the background (inside scripts/lib/x32-namespace.sh for the 32-bit
+# side), which begins the prefixes and waits for the build's status in
+# FB2K_TEST_BUILD_STATUS before it runs ctest; its exit code is this one's.
+if [ -z "${FB2K_TEST_BUILD_STATUS:-}" ]; then
+  "$root/scripts/setup.sh"
+  mkdir -p "$build"
+  status_file="$build/test-build.status"
+  rm -f "$status_file"
+  runner=()
+  if [ "$x32" = 1 ] && [ -z "${FB2K_X32_NAMESPACE:-}" ]; then
     # The rest runs where the kernel hands Wine's 32-bit loader to qemu.
-    exec "$root/scripts/lib/x32-namespace.sh" "$0" "$@"
+    runner=("$root/scripts/lib/x32-namespace.sh")
   fi
+  FB2K_TEST_BUILD_STATUS=$status_file FB2K_TEST_BUILDER=$$ "${runner[@]}" "$0" "$@" &
+  tests=$!
+  # An interrupt reaches both; an end of this script by other means ends
+  # the other, which then stops its Wine session (its EXIT trap).
+  trap 'kill $tests 2>/dev/null || true' TERM HUP
+  began=$SECONDS
+  set +e
+  "$root/scripts/build.sh" --tests --no-demo
+  status=$?
+  set -e
+  echo "  the tests' build: $((SECONDS - began)) s (status $status)"
+  echo "$status" >"$status_file.new"
+  mv "$status_file.new" "$status_file"
+  set +e
+  wait $tests
+  exit $?
 fi
 
 # shellcheck source=lib/wine-session.sh
@@ -47,15 +77,55 @@ export FB2K_ROOT=$root FB2K_BUILD=$build
 export FB2K_DIST="${FB2K_DIST:-$root/dist}"
 restarts="$build/wine-run-restarts.log"
 rm -f "$restarts"
+
+# Waits for the tests' build, which the first part of this script runs
+# beside the making of the prefixes: true when it succeeded. Bounded by
+# FB2K_TEST_BUILD_LIMIT (3600 s), and by the life of the script that builds.
+test_build_wait() {
+  local i status
+  for i in $(seq 1 "${FB2K_TEST_BUILD_LIMIT:-3600}"); do
+    if [ -s "$FB2K_TEST_BUILD_STATUS" ]; then
+      status=$(cat "$FB2K_TEST_BUILD_STATUS")
+      [ "$status" = 0 ] && return 0
+      echo "the tests' build failed (status $status)" >&2
+      return 1
+    fi
+    if [ ! -d "/proc/$FB2K_TEST_BUILDER" ]; then
+      echo "the tests' build ended without a status" >&2
+      return 1
+    fi
+    sleep 1
+  done
+  echo "the tests' build did not end within ${FB2K_TEST_BUILD_LIMIT:-3600} s" >&2
+  return 1
+}
+
 started=$SECONDS
 if [ "$x32" = 1 ]; then
   # Two 32-bit prefixes, so that the emulated tests, the longest, run in two
   # lanes (tests/e2e/register.cmake says which tests run in the second),
-  # each on a display of its own beside the 64-bit tests. They are made
-  # while the 64-bit one is.
+  # each on a display of its own beside the 64-bit tests. Both are made
+  # while the 64-bit one is. (A copy of one for the other was tried: its
+  # wineserver, started again after the copy, had its first program start
+  # wineboot --init in each prefix, and that hung in both; docs/x32-chain.md.)
   FB2K_KEEP_DISPLAY="" x32_prefixes_begin fresh "$build/wineprefix-i686" "$build/wineprefix-i686-2"
 fi
-wine_session_start "$build/wineprefix" fresh
+wine_env
+rm -rf "$build/wineprefix"
+mkdir -p "$build/wineprefix"
+FB2K_KEEP_DISPLAY="" wine_prefix_begin "$WINE64" "$build/wineprefix"
+export WINEPREFIX=${WINE_BEGUN_PREFIXES[-1]} DISPLAY=${WINE_BEGUN_DISPLAYS[-1]}
+# The prefixes first: they are mostly made before the build ends, and what
+# their boots left behind is then ended while it still builds.
+wine_prefixes_wait
+if [ "$x32" = 1 ]; then
+  x32_prefixes_wait
+  export FB2K_I686_PREFIX=${X32_PREFIXES[0]} FB2K_I686_DISPLAY=${X32_DISPLAYS[0]}
+  export FB2K_I686_PREFIX_2=${X32_PREFIXES[1]} FB2K_I686_DISPLAY_2=${X32_DISPLAYS[1]}
+fi
+made=$SECONDS
+test_build_wait || exit 1
+built=$SECONDS
 # A hidden stand-in is the desktop's shell for the whole run: the installers
 # start the player they closed as they would on a Windows desktop, and the
 # prefix's desktop process stays open. (The 32-bit prefixes get one for each
@@ -65,13 +135,9 @@ wine_session_start "$build/wineprefix" fresh
 # it as well (seen: 20 to 30 s more for each test that ran after the
 # end-to-end tests, and boxes read before they were filled).
 wine_desktop_shell_start wine_run "$build/wineprefix" "$build/x86_64/tests/helpers/fakeplayer.exe"
-echo "  64-bit prefix: $((SECONDS - started)) s"
-if [ "$x32" = 1 ]; then
-  x32_prefixes_wait
-  echo "  32-bit prefixes (two, made beside the 64-bit one): $((SECONDS - started)) s"
-  export FB2K_I686_PREFIX=${X32_PREFIXES[0]} FB2K_I686_DISPLAY=${X32_DISPLAYS[0]}
-  export FB2K_I686_PREFIX_2=${X32_PREFIXES[1]} FB2K_I686_DISPLAY_2=${X32_DISPLAYS[1]}
-fi
+# Seconds from the start of the build, which begins beside the prefixes.
+echo "  prefixes made after $((made - started)) s, the build done after $((built - started)) s," \
+  "the session ready after $((SECONDS - started)) s"
 
 set +e
 ctest --test-dir "$build/x86_64" --output-on-failure -j "${FB2K_TEST_JOBS:-$jobs}" "$@"

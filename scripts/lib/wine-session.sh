@@ -98,45 +98,161 @@ wine_display_start() {
   WINE_DISPLAY=$display
 }
 
+# The persistent wineserver of $WINEPREFIX, with WINE_SERVER_PRELOAD (if
+# set) preloaded into it.
+wine_server_start() {
+  env ${WINE_SERVER_PRELOAD:+LD_PRELOAD=$WINE_SERVER_PRELOAD} "${WINE_PRIV[@]}" "$WINESERVER" -p
+}
+
 # The persistent wineserver of $WINEPREFIX (with WINE_SERVER_PRELOAD, if set,
 # preloaded into it), the prefix made or updated by <loader>'s wineboot, and
 # the prefix's settings. wine_session_stop ends the wineserver.
+#   FB2K_WINEBOOT_LIMIT   seconds one wineboot may take in all (300)
+#   FB2K_WINEBOOT_STALL   seconds it may go without progress (45)
+#   FB2K_WINEBOOT_HANG    an extended regular expression: the first attempt
+#                         to make a prefix whose folder matches it is made to
+#                         hang (its first setup program is stopped), so that
+#                         the recovery below runs and can be timed
 wine_prefix_start() {
-  local loader=$1 attempt boot limit=${FB2K_WINEBOOT_LIMIT:-300}
+  local loader=$1 attempt began
   _wine_session_prefixes+=("$WINEPREFIX")
   # Under the emulated 32-bit chain wineboot has failed to make the prefix in
   # two ways (docs/x32-chain.md): the wineserver died under it, or one of its
-  # setup programs hung and wineboot gave up with the prefix half made. In
-  # both the prefix's programs then wait for good. So the server is watched
-  # while wineboot runs, no setup program of it may be left when it ends, and
-  # a prefix that failed is made again from nothing (a second wineboot takes
-  # the half-made one for finished), at most three times in all.
-  for attempt in 1 2 3; do
-    env ${WINE_SERVER_PRELOAD:+LD_PRELOAD=$WINE_SERVER_PRELOAD} "${WINE_PRIV[@]}" "$WINESERVER" -p
-    timeout "$limit" "${WINE_PRIV[@]}" "$loader" wineboot -i >/dev/null 2>&1 &
-    boot=$!
-    while kill -0 "$boot" 2>/dev/null && _wine_server_alive "$WINEPREFIX"; do
-      sleep 1
-    done
-    if _wine_server_alive "$WINEPREFIX"; then
-      wait "$boot" || true
-      if ! _wine_prefix_processes_match "$WINEPREFIX" 'wineboot|rundll32'; then
-        break
-      fi
-      echo "wineboot left $WINEPREFIX half made (attempt $attempt of 3)" >&2
-    else
-      echo "the wineserver of $WINEPREFIX died while wineboot ran (attempt $attempt of 3)" >&2
+  # setup programs hung (spinning on a core; wineboot gives up on it after
+  # 300 s with the prefix half made). In both the prefix's programs then wait
+  # for good. So the server and the boot's progress are watched while
+  # wineboot runs (_wine_boot_watch), no setup program of it may be left when
+  # it ends, and a prefix that failed is made again from nothing (a second
+  # wineboot takes the half-made one for finished), at most five times in all:
+  # under load the hang has come in half of the emulated boots.
+  for attempt in 1 2 3 4 5; do
+    began=$SECONDS
+    wine_server_start
+    if _wine_boot_watch "$loader" "$attempt"; then
+      echo "  wineboot made $WINEPREFIX in $((SECONDS - began)) s" \
+        "(attempt $attempt; longest stretch without progress: $WINE_BOOT_QUIETEST s)" >&2
+      break
     fi
+    echo "$WINE_BOOT_FAILURE (attempt $attempt of 5, after $((SECONDS - began)) s)" >&2
     _wine_prefix_processes_kill "$WINEPREFIX"
-    wait "$boot" 2>/dev/null || true
     _wine_prefix_reset "$WINEPREFIX"
   done
-  # A program that crashes ends at once instead of waiting behind a crash dialog.
-  "${WINE_PRIV[@]}" "$loader" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
-    /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
-  # Wine draws the windows' frames itself, close box included, as Windows does.
-  "${WINE_PRIV[@]}" "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f \
-    >/dev/null 2>&1 || true
+  if [ -n "$WINE_BOOT_FAILURE" ]; then
+    echo "wineboot did not make $WINEPREFIX in 5 attempts; its programs will not start" >&2
+  fi
+  # The settings in one program, not one each: under the emulated chain each
+  # start of a program costs seconds. A program that crashes ends at once
+  # instead of waiting behind a crash dialog (WineDbg). Wine draws the
+  # windows' frames itself, close box included, as Windows does (X11 Driver).
+  printf '%s\r\n' REGEDIT4 '' '[HKEY_CURRENT_USER\Software\Wine\WineDbg]' '"ShowCrashDialog"=dword:00000000' \
+    '' '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Decorated"="N"' '' >"$WINEPREFIX/drive_c/fb2k-settings.reg"
+  "${WINE_PRIV[@]}" "$loader" reg import 'C:\fb2k-settings.reg' >/dev/null 2>&1 || true
+  rm -f "$WINEPREFIX/drive_c/fb2k-settings.reg"
+}
+
+# One wineboot of $WINEPREFIX with <loader>, watched: true once it has ended
+# with the prefix made; false, with the reason in WINE_BOOT_FAILURE, when the
+# wineserver died, when wineboot left setup programs behind, when it ran
+# longer than FB2K_WINEBOOT_LIMIT, or when it made no progress for
+# FB2K_WINEBOOT_STALL seconds (_wine_boot_progress). The longest stretch
+# without progress that it saw is left in WINE_BOOT_QUIETEST.
+#   _wine_boot_watch <loader> <attempt>
+WINE_BOOT_FAILURE=""
+WINE_BOOT_QUIETEST=0
+_wine_boot_watch() {
+  local loader=$1 attempt=$2 limit=${FB2K_WINEBOOT_LIMIT:-300} stall=${FB2K_WINEBOOT_STALL:-45}
+  local boot began moved seen now status server hang=""
+  if [ "$attempt" = 1 ] && [ -n "${FB2K_WINEBOOT_HANG:-}" ] && grep -qE -- "$FB2K_WINEBOOT_HANG" <<<"$WINEPREFIX"; then
+    hang=1
+  fi
+  WINE_BOOT_FAILURE="" WINE_BOOT_QUIETEST=0
+  timeout "$limit" "${WINE_PRIV[@]}" "$loader" wineboot -i >/dev/null 2>&1 &
+  boot=$!
+  began=$SECONDS moved=$SECONDS seen=""
+  _wine_boot_progress_reset
+  while kill -0 "$boot" 2>/dev/null; do
+    if ! server=$(_wine_server_pid "$WINEPREFIX"); then
+      WINE_BOOT_FAILURE="the wineserver of $WINEPREFIX died while wineboot ran"
+      break
+    fi
+    if [ -n "$hang" ] && _wine_boot_hang "$WINEPREFIX"; then hang=""; fi
+    _wine_boot_progress "$WINEPREFIX" "$server"
+    now=$WINE_BOOT_STATE
+    if [ "$now" != "$seen" ]; then
+      seen=$now moved=$SECONDS
+    elif [ $((SECONDS - moved)) -gt "$WINE_BOOT_QUIETEST" ]; then
+      WINE_BOOT_QUIETEST=$((SECONDS - moved))
+      if [ "$WINE_BOOT_QUIETEST" -ge "$stall" ]; then
+        WINE_BOOT_FAILURE="wineboot made no progress in $WINEPREFIX for $stall s"
+        break
+      fi
+    fi
+    sleep 1
+  done
+  if [ -z "$WINE_BOOT_FAILURE" ]; then
+    # wineboot's own status says little (the leftovers below decide), but
+    # timeout's 124 says that the limit ended it.
+    status=0
+    wait "$boot" || status=$?
+    if [ "$status" = 124 ]; then
+      WINE_BOOT_FAILURE="wineboot of $WINEPREFIX ran longer than $limit s"
+    fi
+  fi
+  if [ -z "$WINE_BOOT_FAILURE" ] && ! _wine_server_alive "$WINEPREFIX"; then
+    WINE_BOOT_FAILURE="the wineserver of $WINEPREFIX died while wineboot ran"
+  fi
+  if [ -z "$WINE_BOOT_FAILURE" ] && _wine_prefix_processes_match "$WINEPREFIX" 'wineboot|rundll32'; then
+    WINE_BOOT_FAILURE="wineboot left $WINEPREFIX half made"
+  fi
+  if [ -n "$WINE_BOOT_FAILURE" ]; then
+    _wine_prefix_processes_kill "$WINEPREFIX"
+    wait "$boot" 2>/dev/null || true
+    return 1
+  fi
+}
+
+# Whether the boot of <prefix>, whose wineserver is <server pid>, moved
+# since the last call: WINE_BOOT_STATE
+# changes whenever it did (set here, not printed: the server's figures are
+# kept between calls). Progress is a file added to the prefix, a registry
+# file that the server saved grown or shrunk, a program of the prefix started
+# or ended, or the wineserver busy: at least 50 requests' worth of reads and
+# writes a second since the last look (read from its /proc/<pid>/io). Seen in
+# a boot whose setup program hung (spinning on a core): none of the files
+# changed for 260 s and the server made 4 such calls a second (timers); in
+# boots that went on, thousands a second.
+_wine_boot_io_last=""
+_wine_boot_io_when=""
+_wine_boot_busy=0
+_wine_boot_progress_reset() {
+  _wine_boot_io_last="" _wine_boot_io_when="" _wine_boot_busy=0
+}
+WINE_BOOT_STATE=""
+_wine_boot_progress() {
+  local prefix=$1 server=$2 io=0 key value now
+  while read -r key value; do
+    case $key in syscr: | syscw:) io=$((io + value)) ;; esac
+  done 2>/dev/null <"/proc/$server/io"
+  now=${EPOCHREALTIME//[!0-9]/}
+  if [ -n "$_wine_boot_io_last" ] && [ "$now" -gt "$_wine_boot_io_when" ] &&
+    [ $(((io - _wine_boot_io_last) * 1000000 / (now - _wine_boot_io_when))) -ge 50 ]; then
+    _wine_boot_busy=$((_wine_boot_busy + 1))
+  fi
+  _wine_boot_io_last=$io _wine_boot_io_when=$now
+  WINE_BOOT_STATE="busy $_wine_boot_busy; entries $(find "$prefix" -xdev 2>/dev/null | wc -l);
+    registry $(stat -c '%s' "$prefix"/*.reg 2>/dev/null | paste -sd ' ' -);
+    programs $(_wine_prefix_processes "$prefix" '.' | paste -sd ' ' -)"
+}
+
+# Brings a hang of the boot of <prefix> about (FB2K_WINEBOOT_HANG): stops its
+# first setup program (rundll32) with SIGSTOP once it runs, as the one seen
+# hanging was. True once stopped. _wine_prefix_processes_kill ends it.
+_wine_boot_hang() {
+  local prefix=$1 pid
+  pid=$(_wine_prefix_processes "$prefix" 'rundll32' | head -n 1)
+  [ -n "$pid" ] || return 1
+  kill -STOP "$pid"
+  echo "  stopped the setup program of $prefix's wineboot on purpose (FB2K_WINEBOOT_HANG)" >&2
 }
 
 # Begins to make another prefix beside the session's, on a display of its
@@ -179,27 +295,45 @@ wine_prefixes_wait() {
 # Whether a wineserver of <prefix> runs (each inherits WINEPREFIX from
 # whoever started it).
 _wine_server_alive() {
-  local prefix=$1 pid
+  _wine_server_pid "$1" >/dev/null
+}
+
+# The process id of the wineserver of <prefix> that runs, if one does.
+_wine_server_pid() {
+  local prefix=$1 pid state
   for pid in $(pgrep -x wineserver64 || true); do
-    if [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" != Z ] &&
-      tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix"; then
+    read -r _ _ state _ 2>/dev/null <"/proc/$pid/stat" || continue
+    if [ "$state" != Z ] && _wine_process_in "$pid" "$prefix"; then
+      echo "$pid"
       return 0
     fi
   done
   return 1
 }
 
+# Whether process <pid> inherited WINEPREFIX=<prefix>. Read with the shell's
+# own mapfile: the boot's watch asks this of every Wine process each second.
+_wine_process_in() {
+  local pid=$1 prefix=$2 entry entries=()
+  mapfile -d '' -t entries 2>/dev/null <"/proc/$pid/environ" || return 1
+  for entry in "${entries[@]}"; do
+    [ "$entry" = "WINEPREFIX=$prefix" ] && return 0
+  done
+  return 1
+}
+
 # The ids of the Wine processes of <prefix> (wine or qemu-i386 running it)
 # whose command line matches the extended regular expression <pattern>.
+# The executable is read last: it takes a program (readlink), and under load
+# a start of one has taken 80 ms here.
 _wine_prefix_processes() {
-  local prefix=$1 pattern=$2 pid exe
+  local prefix=$1 pattern=$2 pid exe args=()
   for pid in $(pgrep -f 'wine|qemu-i386' || true); do
+    _wine_process_in "$pid" "$prefix" || continue
+    mapfile -d '' -t args 2>/dev/null <"/proc/$pid/cmdline" || continue
+    [[ "${args[*]}" =~ $pattern ]] || continue
     exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
-    case "${exe##*/}" in wine* | qemu-i386*) ;; *) continue ;; esac
-    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qE "$pattern" || continue
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix"; then
-      echo "$pid"
-    fi
+    case "${exe##*/}" in wine* | qemu-i386*) echo "$pid" ;; esac
   done
 }
 

@@ -88,7 +88,7 @@ x32_prefixes_wait() {
     sleep 0.5
   done
   echo "  ended what outlived the making of the 32-bit prefixes:" \
-    $(for pid in $pids; do tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | sed 's/.*\\//'; done)
+    $(for pid in $pids; do tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | sed 's/.*\\//'; done)
   # shellcheck disable=SC2086
   kill -9 $pids 2>/dev/null || true
 }

@@ -44,3 +44,11 @@ fb2k_add_script_test(size-report COMMAND size-report.sh
 add_test(NAME scripts.ScriptTestFailsOnAnExitCodeOrAMissingFigure
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/script_test_test.sh ${FB2K_SCRIPT_TEST})
 set_tests_properties(scripts.ScriptTestFailsOnAnExitCodeOrAMissingFigure PROPERTIES LABELS scripts)
+
+# A wineboot of the emulated 32-bit chain made to hang is ended for making no
+# progress, and the prefix is made again and runs a program
+# (scripts/lib/wine-session.sh). Its own prefix and display: no lock.
+add_test(NAME scripts.AHungWinebootIsEndedAndThePrefixMadeAgain
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wineboot_hang_test.sh ${CMAKE_BINARY_DIR}/wineboot-hang)
+set_tests_properties(scripts.AHungWinebootIsEndedAndThePrefixMadeAgain PROPERTIES
+  LABELS scripts TIMEOUT 900 SKIP_RETURN_CODE 77 ENVIRONMENT "FB2K_DEPS=${FB2K_DEPS}")
