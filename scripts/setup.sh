@@ -143,7 +143,8 @@ fi
 
 # The two small libraries of the 32-bit test chain (docs/x32-chain.md): one
 # preloaded into the emulated 32-bit Wine processes, one into the native
-# wineserver that serves them.
+# wineserver that serves them; and the 32-bit program that holds each
+# emulated prefix's boot event for the session (x32_prefixes_wait).
 x32_src="$here/tools/x32"
 x32="$deps/x32"
 mkdir -p "$x32"
@@ -153,6 +154,10 @@ if [ ! -f "$x32/guest_mmap.so" ] || [ "$x32_src/guest_mmap.c" -nt "$x32/guest_mm
 fi
 if [ ! -f "$x32/server_shift.so" ] || [ "$x32_src/server_shift.c" -nt "$x32/server_shift.so" ]; then
   gcc -O2 -fPIC -shared -Wall -Wextra -Werror -o "$x32/server_shift.so" "$x32_src/server_shift.c" -ldl
+fi
+if [ ! -f "$x32/boot_event.exe" ] || [ "$x32_src/boot_event.c" -nt "$x32/boot_event.exe" ]; then
+  i686-w64-mingw32-gcc -O2 -s -static -Wall -Wextra -Werror -o "$x32/boot_event.exe" \
+    "$x32_src/boot_event.c" -lntdll
 fi
 
 echo "setup: ready (deps in $deps)"

@@ -21,7 +21,7 @@ X32_GUEST_BASE=0x10000000000
 x32_chain_env() {
   local shims
   shims="${FB2K_DEPS:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/.deps}/x32"
-  if [ ! -f "$shims/guest_mmap.so" ] || [ ! -f "$shims/server_shift.so" ]; then
+  if [ ! -f "$shims/guest_mmap.so" ] || [ ! -f "$shims/server_shift.so" ] || [ ! -f "$shims/boot_event.exe" ]; then
     echo "x32: $shims lacks the chain's libraries; run scripts/setup.sh" >&2
     return 1
   fi
@@ -35,6 +35,7 @@ x32_chain_env() {
   export QEMU_GUEST_BASE=$X32_GUEST_BASE
   export QEMU_SET_ENV="LD_PRELOAD=$shims/guest_mmap.so"
   export WINE_SERVER_PRELOAD="$shims/server_shift.so"
+  X32_BOOT_EVENT="$shims/boot_event.exe"
 }
 
 # Starts a 32-bit prefix, beside a 64-bit session or alone: its own Xvfb
@@ -73,17 +74,24 @@ x32_prefixes_begin() {
   done
 }
 
-# Waits until every prefix that x32_prefixes_begin began is made. Then
-# waits until the programs that made them have ended (up to 10 s), and ends
-# any left after that: under qemu a device host of wineboot's has outlived it
-# stuck, and one of them then spun on a core for the whole run (seen
-# 2026-12-14: 60 % of a core for 10 min; the prefix's first program starts
-# its services anew anyway).
+# Waits until every prefix that x32_prefixes_begin began is made, and starts
+# in each the program that holds its boot event for the rest of the session
+# (tools/x32/boot_event.c: without it the next program to find the event
+# gone, once services.exe has ended, would boot the prefix again, unwatched).
+# Then waits until the programs that made them have ended (up to 10 s), and
+# ends any left after that: under qemu a device host of wineboot's has
+# outlived it stuck, and one of them then spun on a core for the whole run
+# (seen 2026-12-14: 60 % of a core for 10 min). A service that a program
+# needs later is started again on demand, without a boot.
+X32_BOOT_EVENT=""
 x32_prefixes_wait() {
   local prefix pids i
   wine_prefixes_wait
+  for i in "${!X32_PREFIXES[@]}"; do
+    _x32_boot_event_hold "${X32_PREFIXES[$i]}" "${X32_DISPLAYS[$i]}"
+  done
   for i in $(seq 1 20); do
-    pids=$(for prefix in "${X32_PREFIXES[@]}"; do _wine_prefix_processes "$prefix" '\.exe'; done 2>/dev/null)
+    pids=$(for prefix in "${X32_PREFIXES[@]}"; do _x32_leftovers "$prefix"; done 2>/dev/null)
     [ -z "$pids" ] && return 0
     sleep 0.5
   done
@@ -91,6 +99,33 @@ x32_prefixes_wait() {
     $(for pid in $pids; do tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | sed 's/.*\\//'; done)
   # shellcheck disable=SC2086
   kill -9 $pids 2>/dev/null || true
+}
+
+# Starts the holder of <prefix>'s boot event (on <display>) and waits until
+# it holds the event (up to 120 s); says so when it does not.
+_x32_boot_event_hold() {
+  local prefix=$1 display=$2 log i
+  log="$prefix.boot-event.log"
+  rm -f "$log"
+  WINEPREFIX=$prefix DISPLAY=$display WINEARCH=win32 "${WINE_PRIV[@]}" "$X32_WINE" "$X32_BOOT_EVENT" \
+    </dev/null >"$log" 2>&1 &
+  _wine_session_pids+=($!)
+  for i in $(seq 1 600); do
+    if grep -q '^holding the boot event' "$log" 2>/dev/null; then return 0; fi
+    if grep -q '^no boot event\|^the boot event is not set' "$log" 2>/dev/null; then break; fi
+    sleep 0.2
+  done
+  echo "  the boot event of $prefix is not held; a later program may boot it again:" \
+    "$(tr -d '\r' <"$log" 2>/dev/null | head -n 3)" >&2
+}
+
+# The programs of <prefix> that its making left behind: every one but the
+# holder of its boot event.
+_x32_leftovers() {
+  local pid
+  for pid in $(_wine_prefix_processes "$1" '\.exe'); do
+    tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -q 'boot_event\.exe' || echo "$pid"
+  done
 }
 
 x32_run() {

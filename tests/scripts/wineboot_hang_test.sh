@@ -4,7 +4,9 @@
 # made to hang (FB2K_WINEBOOT_HANG stops wineboot's first setup program, as
 # the one seen hanging stood still). It passes when that attempt was ended
 # for making no progress, a later one made the prefix, and a 32-bit program
-# then runs in it and prints what it was given. Exit code 77 (skipped)
+# then runs in it and prints what it was given, without a second boot of
+# the prefix (its boot event held, though the boot's services were ended).
+# Exit code 77 (skipped)
 # outside scripts/lib/x32-namespace.sh, where no 32-bit program can run.
 #   tests/scripts/wineboot_hang_test.sh <scratch folder>
 set -uo pipefail
@@ -31,9 +33,19 @@ mkdir -p "$scratch"
   export FB2K_WINEBOOT_HANG="^$prefix\$" FB2K_WINEBOOT_LIMIT=1200
   unset FB2K_WINEBOOT_STALL
   x32_prefix_start "$prefix" fresh
-  # cmd's echo: a 32-bit program of the prefix, through its wineserver.
+  # cmd's echo: a 32-bit program of the prefix, through its wineserver,
+  # watched for a wineboot of the prefix while it runs.
+  (
+    while :; do
+      _wine_prefix_processes "$X32_PREFIX" 'wineboot' | sed 's/^/a wineboot ran beside the program: /'
+      sleep 0.1
+    done
+  ) &
+  watch=$!
   timeout --kill-after=10 120 "${WINE_PRIV[@]}" env WINEPREFIX="$X32_PREFIX" DISPLAY="$X32_DISPLAY" \
     WINEARCH=win32 "$X32_WINE" cmd /c echo the-prefix-answers
+  kill "$watch"
+  wait "$watch" 2>/dev/null || true
 ) >"$out" 2>&1
 status=$?
 cat "$out"
@@ -50,8 +62,12 @@ expect "^wineboot made no progress in $prefix for [0-9]+ s \\(attempt 1 of " \
   "that the first attempt was ended for making no progress"
 expect "wineboot made $prefix in [0-9]+ s \\(attempt [2-5];" "that a later attempt made the prefix"
 expect "^the-prefix-answers$" "that a 32-bit program ran in the prefix"
+if grep -q '^a wineboot ran beside the program' "$out"; then
+  echo "wineboot_hang_test: the prefix was booted again for the program" >&2
+  failed=1
+fi
 if [ $failed = 0 ]; then
   rm -rf "$prefix"
-  echo "wineboot_hang_test: the hung boot was ended and the prefix made again"
+  echo "wineboot_hang_test: the hung boot was ended and the prefix made again, once"
 fi
 exit $failed
