@@ -20,12 +20,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${FB2K_BUILD:-$root/build}"
 x32="${FB2K_X32:-1}"
-# ctest's slots: one for each lane of end-to-end tests (the 64-bit prefix's
-# lock, the two 32-bit prefixes' locks; tests/e2e/register.cmake) and one
-# for the tests that hold none. The machine mostly waits for Wine and its
-# windows, so more slots than cores.
-jobs=2
-if [ "$x32" = 1 ]; then jobs=4; fi
+# ctest's slots: one for each lane of tests (the two 64-bit prefixes' locks,
+# the two 32-bit prefixes' locks; tests/CMakeLists.txt,
+# tests/e2e/register.cmake) and one for the tests that hold none. The
+# machine mostly waits for Wine and its windows, so more slots than cores.
+jobs=3
+if [ "$x32" = 1 ]; then jobs=5; fi
 
 # The prefixes are made while the tests build: the packages and libraries
 # first (apt-get needs the machine's own namespace), then this script again
@@ -66,12 +66,13 @@ fi
 . "$root/scripts/lib/x32-session.sh"
 trap wine_session_stop EXIT
 unset FB2K_I686_PREFIX FB2K_I686_DISPLAY FB2K_I686_PREFIX_2 FB2K_I686_DISPLAY_2 FB2K_I686_SESSION FB2K_WOW64
+unset FB2K_X64_PREFIX_2 FB2K_X64_DISPLAY_2 FB2K_X64_SESSION
 if [ "$x32" = 1 ]; then
   x32_chain_env
-  echo "starting fresh Wine prefixes (64-bit with its 32-bit half; two 32-bit) and private displays"
+  echo "starting fresh Wine prefixes (two 64-bit with their 32-bit halves; two 32-bit) and private displays"
   export FB2K_WOW64=1
 else
-  echo "starting a fresh Wine prefix and a private display (64-bit only)"
+  echo "starting fresh Wine prefixes and private displays (two 64-bit, 64-bit only)"
 fi
 export FB2K_ROOT=$root FB2K_BUILD=$build
 export FB2K_DIST="${FB2K_DIST:-$root/dist}"
@@ -111,10 +112,17 @@ if [ "$x32" = 1 ]; then
   FB2K_KEEP_DISPLAY="" x32_prefixes_begin fresh "$build/wineprefix-i686" "$build/wineprefix-i686-2"
 fi
 wine_env
-rm -rf "$build/wineprefix"
-mkdir -p "$build/wineprefix"
-FB2K_KEEP_DISPLAY="" wine_prefix_begin "$WINE64" "$build/wineprefix"
-export WINEPREFIX=${WINE_BEGUN_PREFIXES[-1]} DISPLAY=${WINE_BEGUN_DISPLAYS[-1]}
+# Two 64-bit prefixes too, each on a display of its own with a lock of its
+# own: the 64-bit twins' tests and the unit tests are more than one lane
+# runs within the time of the 32-bit ones (tests/e2e/register.cmake and
+# tests/unit/CMakeLists.txt say which run in the second).
+for prefix in "$build/wineprefix" "$build/wineprefix-2"; do
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+  FB2K_KEEP_DISPLAY="" wine_prefix_begin "$WINE64" "$prefix"
+done
+export WINEPREFIX=${WINE_BEGUN_PREFIXES[-2]} DISPLAY=${WINE_BEGUN_DISPLAYS[-2]}
+export FB2K_X64_PREFIX_2=${WINE_BEGUN_PREFIXES[-1]} FB2K_X64_DISPLAY_2=${WINE_BEGUN_DISPLAYS[-1]}
 # The prefixes first: they are mostly made before the build ends, and what
 # their boots left behind is then ended while it still builds.
 wine_prefixes_wait
@@ -135,6 +143,8 @@ built=$SECONDS
 # it as well (seen: 20 to 30 s more for each test that ran after the
 # end-to-end tests, and boxes read before they were filled).
 wine_desktop_shell_start wine_run "$build/wineprefix" "$build/x86_64/tests/helpers/fakeplayer.exe"
+WINEPREFIX=$FB2K_X64_PREFIX_2 DISPLAY=$FB2K_X64_DISPLAY_2 \
+  wine_desktop_shell_start wine_run "$FB2K_X64_PREFIX_2" "$build/x86_64/tests/helpers/fakeplayer.exe"
 # Seconds from the start of the build, which begins beside the prefixes.
 echo "  prefixes made after $((made - started)) s, the build done after $((built - started)) s," \
   "the session ready after $((SECONDS - started)) s"

@@ -13,6 +13,16 @@
 # $FB2K_BUILD/wine-run-restarts.log, which scripts/test.sh prints at the end;
 # three in a row fail the test. A run that wrote anything is never repeated:
 # its status is the test's result.
+#
+# A test that ctest gives FB2K_X64_SESSION=2 (tests/CMakeLists.txt) runs in
+# the second 64-bit prefix, on its display.
+if [ "${FB2K_X64_SESSION:-}" = 2 ]; then
+  if [ -z "${FB2K_X64_PREFIX_2:-}" ] || [ -z "${FB2K_X64_DISPLAY_2:-}" ]; then
+    echo "wine-run: no second 64-bit session runs (FB2K_X64_PREFIX_2, FB2K_X64_DISPLAY_2)" >&2
+    exit 1
+  fi
+  export WINEPREFIX=$FB2K_X64_PREFIX_2 DISPLAY=$FB2K_X64_DISPLAY_2
+fi
 out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || exit 1
 err=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || exit 1
 trap 'rm -f "$out" "$err"' EXIT

@@ -137,16 +137,32 @@ int SelectTarget(const std::string& requested) {
     setenv("WINEPREFIX", prefix, 1);
     setenv("DISPLAY", display, 1);
     setenv("WINEARCH", "win32", 1);
-  } else if (target == "wow64") {
-    // The 64-bit prefix, when scripts/test.sh gave it its 32-bit half.
+  } else if (target != "x86_64" && target != "wow64") {
+    fprintf(stderr, "e2e: unknown target %s (x86_64, i686, wow64)\n", target.c_str());
+    return 2;
+  } else {
+    // The 64-bit prefix is WINEPREFIX on DISPLAY; the second one, which
+    // the test's FB2K_X64_SESSION=2 names (tests/e2e/register.cmake), is
+    // scripts/test.sh's FB2K_X64_PREFIX_2 on FB2K_X64_DISPLAY_2.
+    const char* session = getenv("FB2K_X64_SESSION");
+    if (session && strcmp(session, "2") == 0) {
+      const char* prefix = getenv("FB2K_X64_PREFIX_2");
+      const char* display = getenv("FB2K_X64_DISPLAY_2");
+      if (!prefix || !*prefix || !display || !*display) {
+        // scripts/test.sh always starts it: its absence is a fault, not a skip.
+        fprintf(stderr, "e2e: no second 64-bit session runs (FB2K_X64_PREFIX_2)\n");
+        return 1;
+      }
+      setenv("WINEPREFIX", prefix, 1);
+      setenv("DISPLAY", display, 1);
+    }
+    // The wow64 target needs the prefix's 32-bit half, which scripts/test.sh
+    // gives both 64-bit prefixes with the 32-bit side.
     const char* wow64 = getenv("FB2K_WOW64");
-    if (!wow64 || strcmp(wow64, "1") != 0) {
+    if (target == "wow64" && (!wow64 || strcmp(wow64, "1") != 0)) {
       fprintf(stderr, "e2e: the 64-bit prefix has no 32-bit half (FB2K_WOW64); not run\n");
       return 77;
     }
-  } else if (target != "x86_64") {
-    fprintf(stderr, "e2e: unknown target %s (x86_64, i686, wow64)\n", target.c_str());
-    return 2;
   }
   selectedTarget = target;
   return 0;

@@ -143,6 +143,19 @@ endforeach()
 foreach(entry IN LISTS FB2K_E2E_I686_JA_TESTS)
   list(APPEND FB2K_E2E_I686_SECOND_SESSION i686-ja.${entry})
 endforeach()
+# The 64-bit prefix's tests run in two 64-bit sessions side by side, each a
+# prefix on a display of its own with its own lock (scripts/test.sh starts
+# both): these in the second, with the unit tests (tests/CMakeLists.txt),
+# the others in the first. Balanced by the tests' measured times (about
+# 360 and 400 s on a 15-core machine, docs/x32-chain.md).
+set(FB2K_E2E_X64_SECOND_SESSION x86_64.EachScheme.ReplacesTheConfigurationAndEndsThePlayer)
+foreach(target x86_64-en x86_64-ja wow64 wow64-en)
+  string(TOUPPER ${target} upper)
+  string(MAKE_C_IDENTIFIER ${upper} upper)
+  foreach(entry IN LISTS FB2K_E2E_${upper}_TESTS)
+    list(APPEND FB2K_E2E_X64_SECOND_SESSION ${target}.${entry})
+  endforeach()
+endforeach()
 # Tests that run alone (see fb2k_add_e2e_test).
 set(FB2K_E2E_ALONE InstallTest.WhileAPlayerIsAskedTheWindowAnswersAndTakesNoCommand)
 # Tests that cannot pass yet, each with the reason; ctest lists them as
@@ -155,14 +168,17 @@ set(FB2K_E2E_DRIVER ${FB2K_HOST_TOOLS}/e2e/fb2k_e2e)
 function(fb2k_add_e2e_test target test filter)
   set(name e2e.${target}.${test})
   add_test(NAME ${name} COMMAND ${FB2K_E2E_DRIVER} --target=${target} --gtest_filter=${filter})
-  # The 64-bit and wow64 targets share the 64-bit prefix and its display,
-  # the i686 targets have two 32-bit prefixes of their own, each with its
-  # display and lock (the driver's FB2K_I686_SESSION names the second): one
-  # test at a time in each.
+  # The 64-bit and wow64 targets share two 64-bit prefixes, the i686
+  # targets have two 32-bit prefixes of their own, each prefix with its
+  # display and lock (the driver's FB2K_X64_SESSION and FB2K_I686_SESSION
+  # name the second ones): one test at a time in each.
   set(lock desktop)
   set(timeout 600)
   set(session "")
-  if(target MATCHES "^i686")
+  if("${target}.${test}" IN_LIST FB2K_E2E_X64_SECOND_SESSION)
+    set(lock desktop-2)
+    set(session FB2K_X64_SESSION=2)
+  elseif(target MATCHES "^i686")
     set(lock desktop-i686)
     set(timeout 1800)
     if("${target}.${test}" IN_LIST FB2K_E2E_I686_SECOND_SESSION)
@@ -176,7 +192,7 @@ function(fb2k_add_e2e_test target test filter)
   # once every other end-to-end test has ended (DEPENDS, set below).
   set(serial FALSE)
   if(test IN_LIST FB2K_E2E_ALONE)
-    set(lock "desktop;desktop-i686;desktop-i686-2")
+    set(lock "desktop;desktop-2;desktop-i686;desktop-i686-2")
     set(serial TRUE)
   endif()
   # 77: the target's session was not started (the driver says why). A test
@@ -235,6 +251,11 @@ endforeach()
 foreach(entry IN LISTS FB2K_E2E_I686_SECOND_SESSION)
   if(NOT TEST e2e.${entry})
     message(FATAL_ERROR "tests/e2e/register.cmake: e2e.${entry} (second 32-bit session) is no registered test")
+  endif()
+endforeach()
+foreach(entry IN LISTS FB2K_E2E_X64_SECOND_SESSION)
+  if(NOT TEST e2e.${entry})
+    message(FATAL_ERROR "tests/e2e/register.cmake: e2e.${entry} (second 64-bit session) is no registered test")
   endif()
 endforeach()
 

@@ -6,5 +6,6 @@ fb2k_add_gtest(path_chars_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/path_chars_test
 foreach(locale en_US ja_JP)
   add_test(NAME path_chars_test.${locale} COMMAND path_chars_test)
   set_tests_properties(path_chars_test.${locale} PROPERTIES
-    ENVIRONMENT "LC_ALL=${locale}.UTF-8;LANG=${locale}.UTF-8" TIMEOUT 300 RESOURCE_LOCK desktop)
+    ENVIRONMENT "LC_ALL=${locale}.UTF-8;LANG=${locale}.UTF-8;FB2K_X64_SESSION=2" TIMEOUT 300
+    RESOURCE_LOCK desktop-2)
 endforeach()
