@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace e2e {
@@ -36,6 +37,8 @@ std::string Env(const char* name) {
   return value;
 }
 
+}  // namespace
+
 // Wine processes run without root's file-access override, so that read-only
 // files behave as on Windows.
 std::vector<std::string> WineCommand(const std::string& exe, const std::vector<std::string>& args) {
@@ -44,6 +47,8 @@ std::vector<std::string> WineCommand(const std::string& exe, const std::vector<s
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
 }
+
+namespace {
 
 pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd, int stderrFd = -1) {
   pid_t pid = fork();
@@ -344,6 +349,151 @@ std::vector<std::string> ProbeCommand(const std::vector<std::string>& args) {
 
 }  // namespace
 
+ServedProbe::ServedProbe(const std::vector<std::string>& argv) {
+  // A server that has gone must not take the program with it.
+  signal(SIGPIPE, SIG_IGN);
+  char name[] = "/tmp/fb2k-probe-serve-stderr.XXXXXX";
+  int errorFd = mkstemp(name);
+  if (errorFd >= 0) errorFile_ = name;
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0) return;
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    close(in[0]);
+    close(in[1]);
+    return;
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    if (errorFd >= 0) dup2(errorFd, 2);
+    std::vector<char*> raw;
+    for (const std::string& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
+    raw.push_back(nullptr);
+    execvp(raw[0], raw.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  if (errorFd >= 0) close(errorFd);
+  requests_ = in[1];
+  answers_ = out[0];
+}
+
+ServedProbe::~ServedProbe() {
+  // The end of its input ends it; one that does not end is ended.
+  if (requests_ >= 0) close(requests_);
+  long long end = NowMs() + 5000;
+  while (Running() && NowMs() < end) SleepMs(20);
+  if (Running()) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (answers_ >= 0) close(answers_);
+  if (!errorFile_.empty()) unlink(errorFile_.c_str());
+}
+
+bool ServedProbe::Running() {
+  if (status_ || pid_ <= 0) return false;
+  int raw = 0;
+  if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return false;
+  }
+  return true;
+}
+
+std::string ServedProbe::Ending() {
+  std::string how = Running() ? "running" : status_ ? "status " + std::to_string(*status_) : "not started";
+  std::string said = errorFile_.empty() ? "" : ReadFile(errorFile_);
+  return how + (said.empty() ? ", nothing on stderr" : ", stderr:\n" + said);
+}
+
+std::optional<std::string> ServedProbe::Ask(const std::vector<std::string>& args) {
+  if (requests_ < 0 || !Running()) return std::nullopt;
+  std::string line;
+  for (const std::string& arg : args) {
+    if (!line.empty()) line += '\t';
+    for (char c : arg) {
+      switch (c) {
+        case '\t': line += "\\t"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        case '\\': line += "\\\\"; break;
+        default: line += c;
+      }
+    }
+  }
+  line += '\n';
+  for (size_t sent = 0; sent < line.size();) {
+    ssize_t n = write(requests_, line.data() + sent, line.size() - sent);
+    if (n <= 0) return std::nullopt;
+    sent += static_cast<size_t>(n);
+  }
+  // Read until the closing line is whole. Not until the end of the output:
+  // a desktop process that a Wine program started holds the pipe as well
+  // (RunCommand), so the server's end is told by its process.
+  std::string answer;
+  char buffer[4096];
+  for (;;) {
+    size_t closing = answer.compare(0, 10, "probe-end\t") == 0 ? 0 : answer.find("\nprobe-end\t");
+    if (closing != std::string::npos && answer.find('\n', closing + 1) != std::string::npos) {
+      return answer;
+    }
+    pollfd ready = {answers_, POLLIN, 0};
+    if (poll(&ready, 1, 50) > 0) {
+      ssize_t n = read(answers_, buffer, sizeof buffer);
+      if (n > 0) {
+        answer.append(buffer, buffer + n);
+        continue;
+      }
+      if (n == 0) return std::nullopt;
+    }
+    if (!Running()) return std::nullopt;
+  }
+}
+
+namespace {
+
+// The served probe of this program, started at its first query and again
+// after an end, up to three starts in all; its end goes with the program.
+std::unique_ptr<ServedProbe>& TheServedProbe() {
+  static std::unique_ptr<ServedProbe> served;
+  return served;
+}
+
+std::optional<std::string> AskServedProbe(const std::vector<std::string>& args,
+                                          const std::string& command) {
+  static int starts = 0;
+  std::unique_ptr<ServedProbe>& served = TheServedProbe();
+  if (!served || !served->Running()) {
+    if (starts >= 3) return std::nullopt;
+    ++starts;
+    served = std::make_unique<ServedProbe>(ProbeCommand({"serve"}));
+  }
+  std::optional<std::string> answer = served->Ask(args);
+  if (!answer) {
+    NoteWineRestart("e2e: the served probe ended before it answered " + command + " (" +
+                    served->Ending() + "); asked of a probe of its own");
+    served.reset();
+  }
+  return answer;
+}
+
+// Whether the closing line says that the served probe does not serve the
+// query.
+bool NotServed(const std::string& out) {
+  size_t closing = out.rfind("probe-end\t");
+  return closing != std::string::npos && out.find("\tserved=0", closing) != std::string::npos;
+}
+
+}  // namespace
+
+pid_t ServedProbePid() {
+  std::unique_ptr<ServedProbe>& served = TheServedProbe();
+  return served && served->Running() ? served->Pid() : -1;
+}
+
 std::string UncheckedProbeText(const std::vector<std::string>& args) {
   std::string out;
   RunCommand(ProbeCommand(args), &out);
@@ -356,9 +506,15 @@ std::string UncheckedProbeText(const std::vector<std::string>& args) {
 // other probe that did not reach its closing line fails the test, since its
 // answer is not whole: an empty answer would read as "no such window" or
 // "an empty folder".
+//
+// A query that changes nothing is answered by the served probe; one that it
+// does not answer whole (it ended) is asked again of a probe of its own.
 std::string ProbeText(const std::vector<std::string>& args, int* result) {
   std::string command = "probe";
   for (const std::string& arg : args) command += " " + arg;
+  if (std::optional<std::string> served = AskServedProbe(args, command)) {
+    if (!NotServed(*served) && TakeProbeEnd(*served, result)) return *served;
+  }
   return CheckedProbeOutput(ProbeCommand(args), command, result);
 }
 

@@ -85,6 +85,8 @@ class WineProcess {
 // program, which scripts/test.sh prints after ctest's summary.
 void NoteWineRestart(const std::string& note);
 
+// The command line that runs a Windows program in the target's prefix.
+std::vector<std::string> WineCommand(const std::string& exe, const std::vector<std::string>& args);
 // Runs a command to its end; returns its exit status and standard output.
 int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr, int stderrFd = -1);
 // Runs probe.exe with the arguments; its records, or its output as printed
@@ -96,6 +98,36 @@ std::string ProbeText(const std::vector<std::string>& args, int* result = nullpt
 // `command` in messages).
 std::string CheckedProbeOutput(const std::vector<std::string>& argv, const std::string& command,
                                int* result);
+// A probe that answers one query after another (`probe serve`), so that a
+// query costs no start of a Wine program: under qemu a start costs about
+// half a second of a core, and the tests' waits ask every 100-200 ms.
+// ProbeText sends it every query; the probe answers those that change
+// nothing and says "served=0" of the others, which then get a probe of
+// their own.
+class ServedProbe {
+ public:
+  explicit ServedProbe(const std::vector<std::string>& argv);
+  ~ServedProbe();
+  ServedProbe(const ServedProbe&) = delete;
+  ServedProbe& operator=(const ServedProbe&) = delete;
+  // The answer to `args` as printed, its closing line included; nothing
+  // when the server ended before the answer was whole.
+  std::optional<std::string> Ask(const std::vector<std::string>& args);
+  bool Running();
+  pid_t Pid() const { return pid_; }
+  // What it wrote on standard error, and how it ended.
+  std::string Ending();
+
+ private:
+  pid_t pid_ = -1;
+  int requests_ = -1;
+  int answers_ = -1;
+  std::optional<int> status_;
+  std::string errorFile_;
+};
+// The process id of the probe that serves this program's queries, -1 when
+// none runs.
+pid_t ServedProbePid();
 // The probe's output as printed, nothing checked: for reports made while a
 // failure is being recorded, when no other failure may be raised.
 std::string UncheckedProbeText(const std::vector<std::string>& args);

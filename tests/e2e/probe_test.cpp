@@ -5,6 +5,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -165,6 +166,71 @@ TEST(ProbeTest, AnAnswerCountsOnlyWithItsClosingLine) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(starts.Count(), c.startCount);
   }
+}
+
+// How the harness takes the answers of a served probe, with stand-ins for it:
+// an answer counts once its closing line is whole, and a server that ends
+// before that gives none (the query then goes to a probe of its own).
+TEST(ProbeTest, AServedAnswerCountsOnlyWhole) {
+  struct Case {
+    const char* name;
+    const char* script;  // run by sh, with the queries on its input
+    std::optional<std::string> first, second;
+  } cases[] = {
+      {"answers each", "while read -r q; do printf 'q=%s\\r\\nprobe-end\\tresult=3\\r\\n' \"$q\"; done",
+       std::string("q=a\\tb c\r\nprobe-end\tresult=3\r\n"), std::string("q=x\r\nprobe-end\tresult=3\r\n")},
+      {"closing line only", "while read -r q; do printf 'probe-end\\tresult=0\\n'; done",
+       std::string("probe-end\tresult=0\n"), std::string("probe-end\tresult=0\n")},
+      {"ends before it answers", "read -r q; exit 0", std::nullopt, std::nullopt},
+      {"cut short", "read -r q; printf 'q=1\\n'; exit 0", std::nullopt, std::nullopt},
+      {"closing line cut short", "read -r q; printf 'q=1\\nprobe-end\\tres'; exit 0", std::nullopt,
+       std::nullopt},
+      {"answers once", "read -r q; printf 'probe-end\\tresult=1\\n'; exit 0",
+       std::string("probe-end\tresult=1\n"), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServedProbe served({"/bin/sh", "-c", c.script});
+    EXPECT_EQ(served.Ask({"a\tb c"}), c.first);
+    EXPECT_EQ(served.Ask({"x"}), c.second);
+  }
+}
+
+// The served probe answers a query as a probe of its own does, and queries
+// asked after its end are answered all the same.
+TEST(ProbeTest, AServedQueryIsAnsweredAsByAProbeOfItsOwnAndOutlivesItsServer) {
+  StandInStarts keepNotesOut("served-probe");
+  const std::string root = GetPaths().scratch + "/served-tree";
+  RemoveTree(root);
+  MakeDirs(root + "/sub");
+  WriteFile(root + "/sub/a.txt", "abc");
+  const std::vector<std::string> query = {"tree", WindowsPath(root)};
+  int alone = -1;
+  const std::string ownAnswer = CheckedProbeOutput(
+      WineCommand(GetPaths().helpers + "/probe.exe", query), "probe tree", &alone);
+  ASSERT_EQ(alone, 0);
+  ASSERT_FALSE(ownAnswer.empty());
+  int result = -1;
+  EXPECT_EQ(ProbeText(query, &result), ownAnswer);
+  EXPECT_EQ(result, 0);
+  const pid_t first = ServedProbePid();
+  ASSERT_GT(first, 0);
+  // A command that changes something gets a probe of its own.
+  EXPECT_EQ(ProbeText({"show", "0x0", "0"}, &result), "");
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(ServedProbePid(), first);
+  // The query that finds the server gone is answered by a probe of its own,
+  // the next one by a new server.
+  kill(first, SIGKILL);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    result = -1;
+    EXPECT_EQ(ProbeText(query, &result), ownAnswer);
+    EXPECT_EQ(result, 0);
+  }
+  EXPECT_GT(ServedProbePid(), 0);
+  EXPECT_NE(ServedProbePid(), first);
+  RemoveTree(root);
 }
 
 // How the harness takes a program that ended before it showed anything:

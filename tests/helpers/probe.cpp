@@ -52,11 +52,23 @@
 //
 // The last line is "probe-end<TAB>result=N", N the exit code: output without
 // it comes from a probe that did not run to its end, or never started.
+//
+//   probe serve                  answers the queries that change nothing (windows,
+//                                children, focus, edit, dpi, input, ink, textink, closebox,
+//                                responds, event, folders, processes without --end, tree)
+//                                one a line from standard input: the arguments in UTF-8,
+//                                separated by tabs and escaped as the records are; each
+//                                answer ends with its "probe-end" line, which says
+//                                served=0 of any other command. It ends at the end of its
+//                                input. One served query costs what the start of a
+//                                Wine program costs many times over, most of all under qemu.
 #include <windows.h>
 #include <tlhelp32.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <aclapi.h>
+#include <fcntl.h>
+#include <io.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -809,25 +821,83 @@ bool Tree(const std::wstring& root, const std::wstring& relative) {
   return complete;
 }
 
-}  // namespace
 
-int main() {
-  // Places and sizes in the screen's own pixels, whatever the display scale.
-  // (Vista's call: the project's headers are Windows XP's.)
-  using SetAware = BOOL(WINAPI*)();
-  if (auto setAware = reinterpret_cast<SetAware>(reinterpret_cast<void*>(
-          GetProcAddress(GetModuleHandleA("user32.dll"), "SetProcessDPIAware")))) {
-    setAware();
+// Whether `serve` answers the command: it changes nothing, so that a query
+// cut short by the server's end can be asked again of a probe of its own.
+bool IsServed(int argc, char** argv) {
+  static const char* const kQueries[] = {"windows", "children", "focus",    "edit",
+                                         "dpi",     "input",    "ink",      "textink",
+                                         "closebox", "responds", "event",   "folders",
+                                         "processes", "tree"};
+  if (argc < 2) return false;
+  if (!strcmp(argv[1], "processes") && argc > 3 && !strcmp(argv[3], "--end")) return false;
+  for (const char* query : kQueries) {
+    if (!strcmp(argv[1], query)) return true;
   }
-  // The arguments as UTF-8, whatever the ANSI code page.
-  int argc = 0;
-  wchar_t** wideArgs = CommandLineToArgvW(GetCommandLineW(), &argc);
-  std::vector<std::string> utf8Args;
-  for (int i = 0; i < argc; ++i) utf8Args.push_back(Utf8(wideArgs[i]));
-  std::vector<char*> argvStorage;
-  for (std::string& arg : utf8Args) argvStorage.push_back(&arg[0]);
-  char** argv = argvStorage.data();
-  if (argc < 2) return 2;
+  return false;
+}
+
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      char c = s[++i];
+      out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+int Dispatch(int argc, char** argv);
+
+// The command's output, then its closing line; flushed, since the reader
+// waits for it.
+int Answer(int argc, char** argv) {
+  int result = Dispatch(argc, argv);
+  std::string end = "probe-end";
+  Field(end, "result", result);
+  Emit(end);
+  fflush(stdout);
+  fflush(stderr);
+  return result;
+}
+
+int Serve() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  std::string line;
+  for (int c = getchar();; c = getchar()) {
+    if (c != EOF && c != '\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) {
+      std::vector<std::string> args = {"probe"};
+      size_t start = 0;
+      for (;;) {
+        size_t tab = line.find('\t', start);
+        args.push_back(Unescape(line.substr(start, tab == std::string::npos ? tab : tab - start)));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+      }
+      std::vector<char*> argv;
+      for (std::string& arg : args) argv.push_back(&arg[0]);
+      const int argc = static_cast<int>(argv.size());
+      if (IsServed(argc, argv.data())) {
+        Answer(argc, argv.data());
+      } else {
+        Emit("probe-end\tresult=2\tserved=0");
+        fflush(stdout);
+      }
+    }
+    line.clear();
+    if (c == EOF) return 0;
+  }
+}
+
+int Dispatch(int argc, char** argv) {
   const char* command = argv[1];
   int result = 2;
   if (!strcmp(command, "windows")) result = Windows(argc > 2 && !strcmp(argv[2], "--all"));
@@ -858,9 +928,28 @@ int main() {
   else if (!strcmp(command, "processes") && argc > 2)
     result = Processes(argv[2], argc > 3 && !strcmp(argv[3], "--end"));
   else if (!strcmp(command, "tree") && argc > 2) result = Tree(Wide(argv[2]), L"") ? 0 : 1;
-  std::string end = "probe-end";
-  Field(end, "result", result);
-  Emit(end);
-  fflush(stdout);
   return result;
+}
+
+}  // namespace
+
+int main() {
+  // Places and sizes in the screen's own pixels, whatever the display scale.
+  // (Vista's call: the project's headers are Windows XP's.)
+  using SetAware = BOOL(WINAPI*)();
+  if (auto setAware = reinterpret_cast<SetAware>(reinterpret_cast<void*>(
+          GetProcAddress(GetModuleHandleA("user32.dll"), "SetProcessDPIAware")))) {
+    setAware();
+  }
+  // The arguments as UTF-8, whatever the ANSI code page.
+  int argc = 0;
+  wchar_t** wideArgs = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> utf8Args;
+  for (int i = 0; i < argc; ++i) utf8Args.push_back(Utf8(wideArgs[i]));
+  std::vector<char*> argvStorage;
+  for (std::string& arg : utf8Args) argvStorage.push_back(&arg[0]);
+  char** argv = argvStorage.data();
+  if (argc < 2) return 2;
+  if (argc == 2 && !strcmp(argv[1], "serve")) return Serve();
+  return Answer(argc, argv);
 }
