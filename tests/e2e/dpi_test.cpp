@@ -22,12 +22,6 @@ namespace {
 // back to HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts).
 const char kDesktopKey[] = "HKCU\\Control Panel\\Desktop";
 
-int Reg(const std::vector<std::string>& args, std::string* out = nullptr) {
-  std::vector<std::string> argv = {"/usr/lib/wine/wine64", "reg"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunCommand(argv, out);
-}
-
 // Sets the DPI that programs started from now on see, and restores the
 // setting as it was when it goes.
 class DisplayDpi {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 namespace e2e {
@@ -455,27 +456,46 @@ std::optional<std::string> ServedProbe::Ask(const std::vector<std::string>& args
 
 namespace {
 
-// The served probe of this program, started at its first query and again
-// after an end, up to three starts in all; its end goes with the program.
-std::unique_ptr<ServedProbe>& TheServedProbe() {
-  static std::unique_ptr<ServedProbe> served;
+// The served probe of this program, started at its first query, again after
+// it was forgotten, and again after an end (up to three ends in all); its
+// end goes with the program. Tests ask from more than one thread: one query
+// at a time.
+struct TheServed {
+  std::mutex lock;
+  std::unique_ptr<ServedProbe> probe;
+  std::string environment;  // this program's, when the probe started
+  int ends = 0;
+};
+
+TheServed& Served() {
+  static TheServed served;
   return served;
+}
+
+std::string EnvironmentNow() {
+  std::string all;
+  for (char** entry = environ; *entry; ++entry) (all += *entry) += '\n';
+  return all;
 }
 
 std::optional<std::string> AskServedProbe(const std::vector<std::string>& args,
                                           const std::string& command) {
-  static int starts = 0;
-  std::unique_ptr<ServedProbe>& served = TheServedProbe();
+  TheServed& the = Served();
+  std::lock_guard<std::mutex> hold(the.lock);
+  std::unique_ptr<ServedProbe>& served = the.probe;
+  std::string environment = EnvironmentNow();
+  if (served && environment != the.environment) served.reset();
   if (!served || !served->Running()) {
-    if (starts >= 3) return std::nullopt;
-    ++starts;
+    if (the.ends >= 3) return std::nullopt;
     served = std::make_unique<ServedProbe>(ProbeCommand({"serve"}));
+    the.environment = environment;
   }
   std::optional<std::string> answer = served->Ask(args);
   if (!answer) {
     NoteWineRestart("e2e: the served probe ended before it answered " + command + " (" +
                     served->Ending() + "); asked of a probe of its own");
     served.reset();
+    ++the.ends;
   }
   return answer;
 }
@@ -490,8 +510,21 @@ bool NotServed(const std::string& out) {
 }  // namespace
 
 pid_t ServedProbePid() {
-  std::unique_ptr<ServedProbe>& served = TheServedProbe();
-  return served && served->Running() ? served->Pid() : -1;
+  TheServed& the = Served();
+  std::lock_guard<std::mutex> hold(the.lock);
+  return the.probe && the.probe->Running() ? the.probe->Pid() : -1;
+}
+
+void ForgetServedProbe() {
+  TheServed& the = Served();
+  std::lock_guard<std::mutex> hold(the.lock);
+  the.probe.reset();
+}
+
+int Reg(const std::vector<std::string>& args, std::string* out) {
+  int status = RunCommand(WineCommand("reg", args), out);
+  if (args.empty() || args[0] != "query") ForgetServedProbe();
+  return status;
 }
 
 std::string UncheckedProbeText(const std::vector<std::string>& args) {

@@ -128,6 +128,15 @@ class ServedProbe {
 // The process id of the probe that serves this program's queries, -1 when
 // none runs.
 pid_t ServedProbePid();
+// Ends the served probe: what a Wine program reads once, at its start (the
+// DPI, the user's environment and folders in the registry), has changed, and
+// the next query gets a probe started since. A change of this program's own
+// environment is seen at the next query without it.
+void ForgetServedProbe();
+// Runs Wine's reg with the arguments in the target's prefix (without root's
+// file-access override); its exit code, and its output in `out`. A change
+// ("add", "delete", "import") ends the served probe.
+int Reg(const std::vector<std::string>& args, std::string* out = nullptr);
 // The probe's output as printed, nothing checked: for reports made while a
 // failure is being recorded, when no other failure may be raised.
 std::string UncheckedProbeText(const std::vector<std::string>& args);

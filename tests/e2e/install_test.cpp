@@ -92,7 +92,7 @@ class ForeignProfile : public InstallTest {
 
   static std::string QueryValue(const std::string& key, const std::string& name) {
     std::string out;
-    RunCommand({GetPaths().loader, "reg", "query", key, "/v", name}, &out);
+    Reg({"query", key, "/v", name}, &out);
     size_t type = out.find("REG_");
     if (type == std::string::npos) return "";
     size_t value = out.find_first_not_of(' ', out.find(' ', type));
@@ -100,10 +100,7 @@ class ForeignProfile : public InstallTest {
     return out.substr(value, end - value);
   }
   static void SetValue(const std::string& key, const std::string& name, const std::string& value) {
-    ASSERT_EQ(RunCommand({GetPaths().loader, "reg", "add", key, "/v", name, "/t", "REG_EXPAND_SZ", "/d",
-                          value, "/f"}),
-              0)
-        << key << " " << name;
+    ASSERT_EQ(Reg({"add", key, "/v", name, "/t", "REG_EXPAND_SZ", "/d", value, "/f"}), 0) << key << " " << name;
   }
 
   void SetUp() override {
