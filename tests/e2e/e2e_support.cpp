@@ -51,16 +51,18 @@ std::vector<std::string> WineCommand(const std::string& exe, const std::vector<s
 
 namespace {
 
+// The argument list is made before the fork: tests start programs from more
+// than one thread, and the child then calls nothing that may allocate.
 pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd, int stderrFd = -1) {
+  std::vector<char*> raw;
+  for (const std::string& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
+  raw.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(stdoutFd >= 0 ? stdoutFd : null, 1);
     dup2(stderrFd >= 0 ? stderrFd : null, 2);
-    std::vector<char*> raw;
-    for (const std::string& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
-    raw.push_back(nullptr);
     execvp(raw[0], raw.data());
     _exit(127);
   }
@@ -363,14 +365,15 @@ ServedProbe::ServedProbe(const std::vector<std::string>& argv) {
     close(in[1]);
     return;
   }
+  // Made before the fork, as in Spawn.
+  std::vector<char*> raw;
+  for (const std::string& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
+  raw.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
     if (errorFd >= 0) dup2(errorFd, 2);
-    std::vector<char*> raw;
-    for (const std::string& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
-    raw.push_back(nullptr);
     execvp(raw[0], raw.data());
     _exit(127);
   }

@@ -256,16 +256,21 @@ std::string StandardIconOf(HWND iconControl) {
   // A box that has just appeared may not be painted, placed or mapped yet
   // (on a loaded machine the full suite once saw no match for 3 s): place and
   // pixels are read afresh each time, for up to 10 s. A box that is on the
-  // screen matches at the first reading.
+  // screen and painted matches at the first reading.
   // A box that another window covers shows that window's pixels: after the
   // first reading that matches nothing, the box is raised, without taking
   // the activation, and read again.
+  // Pixels are read only once the box and its icon are painted: until then
+  // the screen shows what was there before, and a box that has just closed at
+  // the same place showed an icon of its own (the next box's warning was
+  // once read as the information of the one before it).
+  const HWND box = GetAncestor(iconControl, GA_ROOT);
   for (int attempt = 0; attempt < 200; ++attempt) {
     if (attempt > 0) Sleep(50);
     if (attempt == 1) {
-      SetWindowPos(GetAncestor(iconControl, GA_ROOT), HWND_TOP, 0, 0, 0, 0,
-                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      SetWindowPos(box, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
+    if (GetUpdateRect(iconControl, nullptr, FALSE) || GetUpdateRect(box, nullptr, FALSE)) continue;
     RECT client = {};
     GetClientRect(iconControl, &client);
     POINT origin = {0, 0};
