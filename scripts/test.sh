@@ -66,13 +66,13 @@ fi
 . "$root/scripts/lib/x32-session.sh"
 trap wine_session_stop EXIT
 unset FB2K_I686_PREFIX FB2K_I686_DISPLAY FB2K_I686_PREFIX_2 FB2K_I686_DISPLAY_2 FB2K_I686_SESSION FB2K_WOW64
-unset FB2K_X64_PREFIX_2 FB2K_X64_DISPLAY_2 FB2K_X64_SESSION
+unset FB2K_X64_PREFIX_2 FB2K_X64_DISPLAY_2 FB2K_X64_PREFIX_3 FB2K_X64_DISPLAY_3 FB2K_X64_SESSION
 if [ "$x32" = 1 ]; then
   x32_chain_env
-  echo "starting fresh Wine prefixes (two 64-bit with their 32-bit halves; two 32-bit) and private displays"
+  echo "starting fresh Wine prefixes (three 64-bit with their 32-bit halves; two 32-bit) and private displays"
   export FB2K_WOW64=1
 else
-  echo "starting fresh Wine prefixes and private displays (two 64-bit, 64-bit only)"
+  echo "starting fresh Wine prefixes and private displays (three 64-bit, 64-bit only)"
 fi
 export FB2K_ROOT=$root FB2K_BUILD=$build
 export FB2K_DIST="${FB2K_DIST:-$root/dist}"
@@ -112,17 +112,20 @@ if [ "$x32" = 1 ]; then
   FB2K_KEEP_DISPLAY="" x32_prefixes_begin fresh "$build/wineprefix-i686" "$build/wineprefix-i686-2"
 fi
 wine_env
-# Two 64-bit prefixes too, each on a display of its own with a lock of its
-# own: the 64-bit twins' tests and the unit tests are more than one lane
-# runs within the time of the 32-bit ones (tests/e2e/register.cmake and
-# tests/unit/CMakeLists.txt say which run in the second).
-for prefix in "$build/wineprefix" "$build/wineprefix-2"; do
+# Three 64-bit prefixes too, each on a display of its own: the 64-bit twins'
+# tests and the unit tests are more than one lane runs within the time of
+# the 32-bit ones. The first two are lanes with a lock each
+# (tests/e2e/register.cmake and tests/CMakeLists.txt say which tests run in
+# the second); the third is for the unit tests that touch nothing another
+# test sees, which hold no lock and run beside all others.
+for prefix in "$build/wineprefix" "$build/wineprefix-2" "$build/wineprefix-3"; do
   rm -rf "$prefix"
   mkdir -p "$prefix"
   FB2K_KEEP_DISPLAY="" wine_prefix_begin "$WINE64" "$prefix"
 done
-export WINEPREFIX=${WINE_BEGUN_PREFIXES[-2]} DISPLAY=${WINE_BEGUN_DISPLAYS[-2]}
-export FB2K_X64_PREFIX_2=${WINE_BEGUN_PREFIXES[-1]} FB2K_X64_DISPLAY_2=${WINE_BEGUN_DISPLAYS[-1]}
+export WINEPREFIX=${WINE_BEGUN_PREFIXES[-3]} DISPLAY=${WINE_BEGUN_DISPLAYS[-3]}
+export FB2K_X64_PREFIX_2=${WINE_BEGUN_PREFIXES[-2]} FB2K_X64_DISPLAY_2=${WINE_BEGUN_DISPLAYS[-2]}
+export FB2K_X64_PREFIX_3=${WINE_BEGUN_PREFIXES[-1]} FB2K_X64_DISPLAY_3=${WINE_BEGUN_DISPLAYS[-1]}
 # The prefixes first: they are mostly made before the build ends, and what
 # their boots left behind is then ended while it still builds.
 wine_prefixes_wait
@@ -145,6 +148,8 @@ built=$SECONDS
 wine_desktop_shell_start wine_run "$build/wineprefix" "$build/x86_64/tests/helpers/fakeplayer.exe"
 WINEPREFIX=$FB2K_X64_PREFIX_2 DISPLAY=$FB2K_X64_DISPLAY_2 \
   wine_desktop_shell_start wine_run "$FB2K_X64_PREFIX_2" "$build/x86_64/tests/helpers/fakeplayer.exe"
+WINEPREFIX=$FB2K_X64_PREFIX_3 DISPLAY=$FB2K_X64_DISPLAY_3 \
+  wine_desktop_shell_start wine_run "$FB2K_X64_PREFIX_3" "$build/x86_64/tests/helpers/fakeplayer.exe"
 # Seconds from the start of the build, which begins beside the prefixes.
 echo "  prefixes made after $((made - started)) s, the build done after $((built - started)) s," \
   "the session ready after $((SECONDS - started)) s"

@@ -14,15 +14,19 @@
 # three in a row fail the test. A run that wrote anything is never repeated:
 # its status is the test's result.
 #
-# A test that ctest gives FB2K_X64_SESSION=2 (tests/CMakeLists.txt) runs in
-# the second 64-bit prefix, on its display.
-if [ "${FB2K_X64_SESSION:-}" = 2 ]; then
-  if [ -z "${FB2K_X64_PREFIX_2:-}" ] || [ -z "${FB2K_X64_DISPLAY_2:-}" ]; then
-    echo "wine-run: no second 64-bit session runs (FB2K_X64_PREFIX_2, FB2K_X64_DISPLAY_2)" >&2
-    exit 1
-  fi
-  export WINEPREFIX=$FB2K_X64_PREFIX_2 DISPLAY=$FB2K_X64_DISPLAY_2
-fi
+# A test that ctest gives FB2K_X64_SESSION=2 or 3 (tests/CMakeLists.txt)
+# runs in that 64-bit prefix of scripts/test.sh, on its display.
+case "${FB2K_X64_SESSION:-}" in
+  2 | 3)
+    prefix_name=FB2K_X64_PREFIX_$FB2K_X64_SESSION display_name=FB2K_X64_DISPLAY_$FB2K_X64_SESSION
+    eval "prefix=\${$prefix_name:-} display=\${$display_name:-}"
+    if [ -z "$prefix" ] || [ -z "$display" ]; then
+      echo "wine-run: no 64-bit session $FB2K_X64_SESSION runs ($prefix_name, $display_name)" >&2
+      exit 1
+    fi
+    export WINEPREFIX=$prefix DISPLAY=$display
+    ;;
+esac
 out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || exit 1
 err=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || exit 1
 trap 'rm -f "$out" "$err"' EXIT

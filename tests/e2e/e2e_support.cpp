@@ -625,7 +625,16 @@ void PressKeys(const std::string& keys) {
 }
 
 void ClickAt(int x, int y, int clicks) {
-  RunCommand({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+  // xdotool's --sync waits for the pointer to move, and gives up only after
+  // about 15 s when it is there already (an earlier test's click on the same
+  // button of a window in the same place leaves it so).
+  std::string at;
+  RunCommand({"xdotool", "getmouselocation"}, &at);
+  int nowX = -1, nowY = -1;
+  std::sscanf(at.c_str(), "x:%d y:%d", &nowX, &nowY);
+  if (nowX != x || nowY != y) {
+    RunCommand({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+  }
   RunCommand({"xdotool", "click", "--repeat", std::to_string(clicks), "--delay", "80", "1"});
 }
 

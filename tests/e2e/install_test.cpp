@@ -1066,16 +1066,24 @@ TEST_F(InstallTest, APlayerHoldingItsFilesIsWaitedFor) {
 }
 
 // The Linux processes whose command line holds `text`.
+// Only the processes of this test's prefix: another lane's test, in a prefix
+// of its own, may start the same program meanwhile (an elevated copy was
+// once counted that way).
 std::set<int> ProcessesWith(const std::string& text) {
   std::set<int> found;
   DIR* proc = opendir("/proc");
   if (!proc) return found;
+  const std::string ownPrefix = std::string("WINEPREFIX=") + GetPaths().prefix;
   while (dirent* entry = readdir(proc)) {
     int pid = std::atoi(entry->d_name);
     if (pid <= 0) continue;
-    std::string line = ReadFile(std::string("/proc/") + entry->d_name + "/cmdline");
+    const std::string dir = std::string("/proc/") + entry->d_name;
+    std::string line = ReadFile(dir + "/cmdline");
     std::replace(line.begin(), line.end(), '\0', ' ');
-    if (line.find(text) != std::string::npos) found.insert(pid);
+    if (line.find(text) == std::string::npos) continue;
+    std::string environment = ReadFile(dir + "/environ");
+    std::replace(environment.begin(), environment.end(), '\0', '\n');
+    if (("\n" + environment).find("\n" + ownPrefix + "\n") != std::string::npos) found.insert(pid);
   }
   closedir(proc);
   return found;

@@ -145,10 +145,11 @@ foreach(entry IN LISTS FB2K_E2E_I686_JA_TESTS)
 endforeach()
 # The 64-bit prefix's tests run in two 64-bit sessions side by side, each a
 # prefix on a display of its own with its own lock (scripts/test.sh starts
-# both): these in the second, with the unit tests (tests/CMakeLists.txt),
-# the others in the first. Balanced by the tests' measured times (about
-# 360 and 400 s on a 15-core machine, docs/x32-chain.md).
-set(FB2K_E2E_X64_SECOND_SESSION x86_64.EachScheme.ReplacesTheConfigurationAndEndsThePlayer)
+# both): these in the second, with the unit tests that hold its lock
+# (tests/CMakeLists.txt), the others in the first. Balanced by the tests'
+# measured times (docs/x32-chain.md).
+set(FB2K_E2E_X64_SECOND_SESSION x86_64.EachScheme.ReplacesTheConfigurationAndEndsThePlayer
+  x86_64.ClosingPlayer.IsAskedToCloseAndEndedOnlyWhenItStays)
 foreach(target x86_64-en x86_64-ja wow64 wow64-en)
   string(TOUPPER ${target} upper)
   string(MAKE_C_IDENTIFIER ${upper} upper)

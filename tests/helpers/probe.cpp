@@ -67,8 +67,6 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <aclapi.h>
-#include <fcntl.h>
-#include <io.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -869,10 +867,33 @@ int Answer(int argc, char** argv) {
   return result;
 }
 
+// The next byte of the input, or EOF. While none has come, the thread's
+// messages are handled: a probe that reads windows and the screen is sent
+// messages as any program is (Wine's own included), and a sender waits until
+// they are answered; a server blocked in its read would hold the tests'
+// programs up meanwhile (seen as inputs to an installer taking 16 s).
+int NextInputByte() {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  for (;;) {
+    DWORD waiting = 0;
+    if (!PeekNamedPipe(input, nullptr, 0, nullptr, &waiting, nullptr)) return getchar();
+    if (waiting > 0) {
+      unsigned char byte = 0;
+      DWORD read = 0;
+      return ReadFile(input, &byte, 1, &read, nullptr) && read == 1 ? byte : EOF;
+    }
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
+
 int Serve() {
-  _setmode(_fileno(stdin), _O_BINARY);
   std::string line;
-  for (int c = getchar();; c = getchar()) {
+  for (int c = NextInputByte();; c = NextInputByte()) {
     if (c != EOF && c != '\n') {
       line += static_cast<char>(c);
       continue;

@@ -4,7 +4,7 @@ set(host_dir ${CMAKE_CURRENT_LIST_DIR}/host)
 
 # Folders and files only: no windows, no Windows processes (the Unix links
 # the tests make are started through Wine but are not Windows processes).
-fb2k_add_gtest(host_files_test
+fb2k_add_gtest(host_files_test PURE
   SOURCES ${host_dir}/files_test.cpp ${host_dir}/links_test.cpp ${host_dir}/long_names_test.cpp
   LIBS fb2k_host)
 

@@ -1,6 +1,6 @@
 # The schemes' payload archives as built, and the code page 936 texts of the
 # program and of every scheme.
-fb2k_add_gtest(variant_archive_test
+fb2k_add_gtest(variant_archive_test PURE
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/variant_archive_test.cpp
   LIBS ${FB2K_ZLIB})
 
@@ -31,12 +31,12 @@ file(WRITE ${texts_header}.new
   "inline const VariantTexts kVariantTexts[] = {\n${rows}};\n")
 configure_file(${texts_header}.new ${texts_header} COPYONLY)
 
-fb2k_add_gtest(charset_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/charset_test.cpp)
+fb2k_add_gtest(charset_test PURE SOURCES ${CMAKE_CURRENT_LIST_DIR}/charset_test.cpp)
 target_include_directories(charset_test PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 
 # The installers as shipped: the 32-bit deliverables (built first by
 # scripts/build.sh, in the other cross build) and this build's 64-bit twins.
-fb2k_add_gtest(shipped_exe_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/shipped_exe_test.cpp)
+fb2k_add_gtest(shipped_exe_test PURE SOURCES ${CMAKE_CURRENT_LIST_DIR}/shipped_exe_test.cpp)
 foreach(name IN LISTS FB2K_VARIANTS)
   if(name)
     add_dependencies(shipped_exe_test ${name}-installer)

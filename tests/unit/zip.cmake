@@ -6,14 +6,14 @@ add_library(zip_test_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/zip_fixture.cpp
 target_include_directories(zip_test_fixture PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(zip_test_fixture PUBLIC fb2k_flags fb2k_host minizip fb2k_test_support)
 
-fb2k_add_gtest(zip_test
+fb2k_add_gtest(zip_test PURE
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/zip_parts_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/zip_extract_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/zip_refusal_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/zip_progress_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/zip_flush_test.cpp
   LIBS fb2k_host zip_test_fixture)
-fb2k_add_gtest(zip_robustness_test
+fb2k_add_gtest(zip_robustness_test PURE
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/zip_robustness_test.cpp
   LIBS zip_test_fixture)
 foreach(name IN LISTS FB2K_VARIANTS)
