@@ -549,7 +549,13 @@ std::string ProbeText(const std::vector<std::string>& args, int* result) {
   std::string command = "probe";
   for (const std::string& arg : args) command += " " + arg;
   if (std::optional<std::string> served = AskServedProbe(args, command)) {
-    if (!NotServed(*served) && TakeProbeEnd(*served, result)) return *served;
+    // A message box's icon is read from the screen, and a served probe asks
+    // so soon that the box's first frame may not be there yet: the box that
+    // stood at the same place before was read instead (twice in 553 tests).
+    // An answer with a box is asked again of a probe started for it, whose
+    // start gives the box the time that every query gave it before.
+    const bool box = served->find("class=#32770") != std::string::npos;
+    if (!NotServed(*served) && !box && TakeProbeEnd(*served, result)) return *served;
   }
   return CheckedProbeOutput(ProbeCommand(args), command, result);
 }
