@@ -67,6 +67,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <aclapi.h>
+#include <fcntl.h>
+#include <io.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -254,14 +256,16 @@ std::string StandardIconOf(HWND iconControl) {
   // A box that has just appeared may not be painted, placed or mapped yet
   // (on a loaded machine the full suite once saw no match for 3 s): place and
   // pixels are read afresh each time, for up to 10 s. A box that is on the
-  // screen and painted matches at the first reading.
+  // screen matches at the first reading.
   // A box that another window covers shows that window's pixels: after the
   // first reading that matches nothing, the box is raised, without taking
   // the activation, and read again.
-  // Pixels are read only once the box and its icon are painted: until then
-  // the screen shows what was there before, and a box that has just closed at
-  // the same place showed an icon of its own (the next box's warning was
-  // once read as the information of the one before it).
+  // Pixels are not read while the box or its icon control still has an
+  // update region: the screen then shows what was there before, which may be
+  // the icon of a box that has just closed at the same place. An empty update
+  // region does not make the frame be on the screen yet (Wine puts it there
+  // later), so the harness asks about boxes with a probe started for the
+  // question (ProbeText in tests/e2e/e2e_support.cpp).
   const HWND box = GetAncestor(iconControl, GA_ROOT);
   for (int attempt = 0; attempt < 200; ++attempt) {
     if (attempt > 0) Sleep(50);
@@ -867,33 +871,10 @@ int Answer(int argc, char** argv) {
   return result;
 }
 
-// The next byte of the input, or EOF. While none has come, the thread's
-// messages are handled: a probe that reads windows and the screen is sent
-// messages as any program is (Wine's own included), and a sender waits until
-// they are answered; a server blocked in its read would hold the tests'
-// programs up meanwhile (seen as inputs to an installer taking 16 s).
-int NextInputByte() {
-  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  for (;;) {
-    DWORD waiting = 0;
-    if (!PeekNamedPipe(input, nullptr, 0, nullptr, &waiting, nullptr)) return getchar();
-    if (waiting > 0) {
-      unsigned char byte = 0;
-      DWORD read = 0;
-      return ReadFile(input, &byte, 1, &read, nullptr) && read == 1 ? byte : EOF;
-    }
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-}
-
 int Serve() {
+  _setmode(_fileno(stdin), _O_BINARY);
   std::string line;
-  for (int c = NextInputByte();; c = NextInputByte()) {
+  for (int c = getchar();; c = getchar()) {
     if (c != EOF && c != '\n') {
       line += static_cast<char>(c);
       continue;
