@@ -1,7 +1,7 @@
 #include <windows.h>
 #include <stdlib.h>
 
-#include "host/program.h"
+#include "host/process/program.h"
 #include "installer/program.h"
 
 // The installer starts at InstallerStart, without the C runtime's start-up

@@ -1,9 +1,9 @@
 #include "installer/program.h"
 
-#include "host/messages.h"
-#include "host/program.h"
-#include "installer/main_window.h"
+#include "host/process/program.h"
+#include "host/ui/messages.h"
 #include "installer/program_state.h"
+#include "installer/window/main_window.h"
 
 void ReleaseGlobals() {
   ReleaseText(SchemeName);

@@ -2,19 +2,19 @@
 
 #include <windows.h>
 
-#include "host/dialog.h"
-#include "host/privilege.h"
-#include "host/program.h"
-#include "host/shell_folders.h"
-#include "host/wide_text.h"
-#include "installer/elevated_folder.h"
-#include "installer/elevation_handoff.h"
-#include "installer/folder_refusal.h"
+#include "host/files/shell_folders.h"
+#include "host/process/privilege.h"
+#include "host/process/program.h"
+#include "host/text/wide_text.h"
+#include "host/ui/dialog.h"
+#include "installer/elevation/elevated_folder.h"
+#include "installer/elevation/elevation_handoff.h"
+#include "installer/elevation/folder_refusal.h"
 #include "installer/installer_window.h"
-#include "installer/player_folder.h"
+#include "installer/player/player_folder.h"
+#include "installer/player/running_player.h"
 #include "installer/program_state.h"
-#include "installer/restore_configuration.h"
-#include "installer/running_player.h"
+#include "installer/undo/restore_configuration.h"
 #include "installer/variant.h"
 #include "winutil/image_path.h"
 #include "winutil/single_instance.h"
@@ -125,7 +125,7 @@ void OnWindowCreated() {
   Text imagePath;
   {
     // The elevated copy may run as another account: the user's player is
-    // out of its reach without the privilege (host/privilege.h).
+    // out of its reach without the privilege (host/process/privilege.h).
     PrivilegeScope players(StartedAsElevatedCopy() ? &SystemPrivilegeSteps() : nullptr);
     if (!PlayerRunsInThisSession()) RefuseWithoutPlayer();
     // The target is where the running player reads its configuration; a

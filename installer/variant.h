@@ -3,7 +3,7 @@
 // executable's own resources (installer/variant_resources.h). Nothing of it
 // comes from outside the executable.
 #pragma once
-#include "host/text.h"
+#include "host/text/text.h"
 
 // Code page 936; absent when the executable carries no scheme.
 Text VariantSchemeName();

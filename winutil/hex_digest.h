@@ -1,7 +1,7 @@
 // Digests of byte buffers, and random bytes, as hexadecimal text, by the
 // CryptoAPI.
 #pragma once
-#include "host/text.h"
+#include "host/text/text.h"
 
 // The digest of data by the CryptoAPI hash algorithm algorithmId (a CALG_
 // value) in upper-case hex, two digits per digest byte, high four bits

@@ -4,9 +4,9 @@
 #include <stdint.h>
 #include <tlhelp32.h>
 
-#include "host/path_chars.h"
-#include "host/system_functions.h"
-#include "host/wide_text.h"
+#include "host/process/system_functions.h"
+#include "host/text/path_chars.h"
+#include "host/text/wide_text.h"
 
 namespace {
 

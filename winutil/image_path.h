@@ -2,8 +2,8 @@
 #pragma once
 #include <windows.h>
 
-#include "host/text.h"
-#include "host/wide_text.h"
+#include "host/text/text.h"
+#include "host/text/wide_text.h"
 
 // The path of the process's executable as a user would type it (see
 // NormalizeModulePath); for process id 4 (System) the system directory with

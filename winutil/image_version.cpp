@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <string.h>
 
-#include "host/wide_text.h"
+#include "host/text/wide_text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "host/text.h"
+#include "host/text/text.h"
 
 // The file version's most significant 32 bits (major << 16 | minor) from a
 // version-information block (the VS_VERSION_INFO resource); false when the

@@ -1,11 +1,11 @@
 // Finding a running process by its image name: the file name of its
 // executable, without directory, as the process list reports it. Both go
-// through the one walk of host/process_list.h.
+// through the one walk of host/process/process_list.h.
 #pragma once
 #include <windows.h>
 
-#include "host/process_list.h"
-#include "host/text.h"
+#include "host/process/process_list.h"
+#include "host/text/text.h"
 
 // True when at least one running process has the image name. Unless
 // caseSensitive, names match as file names do (SameImageName), and the

@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include "host/dialog.h"
-#include "host/program.h"
-#include "host/shared_objects.h"
-#include "host/wide_text.h"
+#include "host/process/program.h"
+#include "host/process/shared_objects.h"
+#include "host/text/wide_text.h"
+#include "host/ui/dialog.h"
 #include "winutil/hex_digest.h"
 #include "winutil/window_lookup.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <windows.h>
 
-#include "host/text.h"
+#include "host/text/text.h"
 
 // Returns when this process now holds the mark, the event named
 // *instanceName. When another process holds it, this one shows the message

@@ -2,10 +2,10 @@
 
 #include <stdint.h>
 
-#include "host/memory.h"
-#include "host/messages.h"
-#include "host/process.h"
-#include "host/wide_text.h"
+#include "host/process/process.h"
+#include "host/text/memory.h"
+#include "host/text/wide_text.h"
+#include "host/ui/messages.h"
 #include "winutil/process_lookup.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "host/text.h"
+#include "host/text/text.h"
 
 // How long FindProcessWindow waits when no time limit is given (or -1).
 constexpr int kDefaultWindowWaitMs = 31536000;

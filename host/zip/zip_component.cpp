@@ -1,6 +1,6 @@
 #include "host/zip/zip_component.h"
 
-#include "host/file_calls.h"
+#include "host/files/file_calls.h"
 #include "host/zip/zip_paths.h"
 #include "host/zip/zip_reader.h"
 

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <stdint.h>
 
-#include "host/text.h"
+#include "host/text/text.h"
 #include "host/zip/zip_file_steps.h"
 
 struct ArchiveOrigin;

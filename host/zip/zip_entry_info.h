@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <stdint.h>
 
-#include "host/text.h"
+#include "host/text/text.h"
 
 struct ZipEntryInfo {
   int32_t index = -1;

@@ -1,6 +1,6 @@
 #include "host/zip/zip_file_steps.h"
 
-#include "host/file_calls.h"
+#include "host/files/file_calls.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <stdlib.h>
 
-#include "host/memory.h"
+#include "host/text/memory.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <zlib.h>
 
-#include "host/memory.h"
-#include "host/wide_text.h"
+#include "host/text/memory.h"
+#include "host/text/wide_text.h"
 
 namespace {
 

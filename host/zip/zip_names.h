@@ -2,7 +2,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "host/text.h"
+#include "host/text/text.h"
 
 // False for a name that would leave the folder it is joined to: a leading
 // slash or backslash, a drive letter and colon, or a segment of only dots

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "host/file_calls.h"
+#include "host/files/file_calls.h"
 
 bool IsZipHead(TextRef path) {
   HANDLE file = CreateFile936(path.p ? path.p : "", GENERIC_READ,

@@ -1,10 +1,10 @@
 // Paths of the extraction: the archive's head check and the path of each
-// entry (the folders' levels are host/path_levels.h). Paths are code page
+// entry (the folders' levels are host/files/path_levels.h). Paths are code page
 // 936 bytes; a double-byte character is one character, so its second byte
 // is never taken for a backslash.
 #pragma once
-#include "host/path_levels.h"
-#include "host/text.h"
+#include "host/files/path_levels.h"
+#include "host/text/text.h"
 
 // Every path handed to the file system stays within MAX_PATH.
 constexpr int kMaxPathBytes = 259;

@@ -6,10 +6,10 @@
 
 #include <minizip/unzip.h>
 
-#include "host/file_calls.h"
-#include "host/held_folders.h"
-#include "host/memory.h"
-#include "host/path_levels.h"
+#include "host/files/file_calls.h"
+#include "host/files/held_folders.h"
+#include "host/files/path_levels.h"
+#include "host/text/memory.h"
 #include "host/zip/zip_layout.h"
 #include "host/zip/zip_names.h"
 #include "host/zip/zip_paths.h"
@@ -56,7 +56,7 @@ bool CloseEntryData(ZipReader* reader) {
 }
 
 // Each level from the first below the root down to the folder, made where
-// it is missing and held as itself (and judged, host/held_folders.h) until
+// it is missing and held as itself (and judged, host/files/held_folders.h) until
 // the reader closes: no folder on the way is ever left unheld. False when a
 // level cannot be made or held.
 bool HoldFoldersDownTo(ZipReader* reader, TextRef folder) {

@@ -4,10 +4,10 @@
 #pragma once
 #include <stdint.h>
 
-#include "host/text.h"
+#include "host/text/text.h"
 #include "host/zip/zip_entry_info.h"
-#include "host/zip/zip_source.h"
 #include "host/zip/zip_file_steps.h"
+#include "host/zip/zip_source.h"
 
 struct ZipReader;
 
@@ -44,7 +44,7 @@ const ZipEntryInfo* GetEntryInfo(ZipReader* reader, int32_t index);
 // Writes the entry to `path`, or makes its folder for a folder entry or a
 // path that ends with a separator. Every folder below the destination on
 // the way is made where missing and held as itself until the reader closes;
-// one that cannot be made or held (host/held_folders.h) fails the entry, and
+// one that cannot be made or held (host/files/held_folders.h) fails the entry, and
 // so does data that cannot be decoded, ends before its recorded size or
 // does not match its CRC-32, and a file whose data cannot be flushed to the
 // disk. A file that failed stays as far as written, with the attributes it

@@ -10,7 +10,7 @@
 
 #include <minizip/ioapi.h>
 
-#include "host/text.h"
+#include "host/text/text.h"
 
 struct ArchiveSource {
   static constexpr uint32_t kWindowSize = 8192;

@@ -4,8 +4,8 @@
 
 #include <minizip/unzip.h>
 
-#include "host/file_calls.h"
-#include "host/path_chars.h"
+#include "host/files/file_calls.h"
+#include "host/text/path_chars.h"
 #include "host/zip/zip_entry_info.h"
 #include "host/zip/zip_names.h"
 #include "host/zip/zip_paths.h"

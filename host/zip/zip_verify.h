@@ -2,7 +2,7 @@
 // disk: a check that does not rest on the extraction's own reading of the
 // data, made before anything is let go on the strength of its answer.
 #pragma once
-#include "host/text.h"
+#include "host/text/text.h"
 
 // True when the archive's central directory can be read to its last record,
 // every folder entry is a folder under destDir, and every file entry is a

@@ -18,7 +18,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "host/program.h"
+#include "host/process/program.h"
 #include "winutil/single_instance.h"
 
 namespace {

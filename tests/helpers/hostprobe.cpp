@@ -1,5 +1,5 @@
 // Runs the host services' start and end in a process of its own and writes
-// what it sees to a report file, for tests/unit/host/program_test.cpp.
+// what it sees to a report file, for tests/unit/host/process/program_test.cpp.
 //
 //   hostprobe.exe where REPORT
 //       InitHostServices, then writes GetExecutableName() and the current
@@ -28,8 +28,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "host/memory.h"
-#include "host/program.h"
+#include "host/process/program.h"
+#include "host/text/memory.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/hotkey_check.h"
+#include "installer/install/hotkey_check.h"
 #include "maker/hotkey_list.h"
 #include "support/hex.h"
 

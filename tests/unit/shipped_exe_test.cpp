@@ -270,7 +270,7 @@ const Build kBuilds[] = {{false, 0x014C, 0x10B, kWindowsXP}, {true, 0x8664, 0x20
 // it: the "Minimum supported client" of Microsoft's documentation (which
 // names nothing older than Windows 2000). A new import goes here only with
 // its version; one newer than the build's floor fails the test and must be
-// looked up at run time instead (host/system_functions.h), as the Vista ones
+// looked up at run time instead (host/process/system_functions.h), as the Vista ones
 // at the end of the list are.
 struct KnownImport {
   const char* dll;
@@ -763,7 +763,7 @@ TEST_P(ShippedInstaller, ImportsOnlyWindowsDllsAndWideTextForms) {
 // they take a character's second byte for a backslash, or a backslash for a
 // character's second byte, and split, join or compare the program's names
 // otherwise. Every walk over a name takes its characters from code page 936
-// itself (StartsDoubleByte, host/text.h). A '*' stands for any run of
+// itself (StartsDoubleByte, host/text/text.h). A '*' stands for any run of
 // letters.
 const char* const kSystemCodePageReaders[][2] = {
     {"kernel32.dll", "IsDBCSLeadByte"}, {"kernel32.dll", "lstrcmpA"},

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/process.h"
-#include "host/process_list.h"
-#include "host/text.h"
+#include "host/process/process.h"
+#include "host/process/process_list.h"
+#include "host/text/text.h"
 #include "support/helper_copies.h"
 #include "winutil/image_path.h"
 #include "winutil/process_lookup.h"

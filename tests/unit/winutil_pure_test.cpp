@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/text.h"
+#include "host/text/text.h"
 #include "test_paths.h"
 #include "winutil/hex_digest.h"
 #include "winutil/image_path.h"

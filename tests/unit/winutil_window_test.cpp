@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/text.h"
+#include "host/text/text.h"
 #include "support/files.h"
 #include "support/helper_copies.h"
 #include "support/scratch.h"
