@@ -1,6 +1,8 @@
 #include "installer/elevation/administrator_handover.h"
 
 #include "host/files/held_folders.h"
+#include "host/process/process.h"
+#include "host/process/process_list.h"
 #include "host/process/program.h"
 #include "host/ui/dialog.h"
 #include "installer/elevation/folder_refusal.h"
@@ -8,6 +10,7 @@
 #include "installer/installer_window.h"
 #include "installer/player/player_folder.h"
 #include "installer/player/player_restart.h"
+#include "installer/player/player_shutdown.h"
 #include "installer/program_state.h"
 
 namespace {
@@ -16,6 +19,15 @@ constexpr uint32_t kFailureFlags = 0x10010;   // error icon, set foreground
 constexpr uint32_t kDeclinedFlags = 0x10040;  // information icon, set foreground
 
 }  // namespace
+
+Elevation HandOverStartingPlayersAgain(const ElevationSteps& steps, HWND owner, TextRef folder,
+                                       HandedWork work) {
+  DWORD ids[kMaxPlayersAsked];
+  NotePlayers(ids, ListProcessesNamed(kPlayerImage, InThisSession, ids, kMaxPlayersAsked));
+  Elevation outcome = HandOverToElevatedCopy(steps, owner, folder, work);
+  if (outcome == Elevation::kHandedOver) StartNotedPlayersAtExit();
+  return outcome;
+}
 
 WriteRoute EnsureWritableOrHandOver(TextRef handed, HandedWork work, TextRef task, TextRef verb) {
   // The elevated copy never looks at per-user folders: its account may not

@@ -3,6 +3,8 @@
 // copy of the program (installer/elevation/elevation_handoff.h), once, and only for a
 // folder that no other account could move or change meanwhile.
 #pragma once
+#include <windows.h>
+
 #include "host/text/text.h"
 #include "installer/elevation/elevation_handoff.h"
 
@@ -18,3 +20,10 @@ enum class WriteRoute {
 // ("安装", "恢复原来的配置") and what the copy did not take over (`verb`:
 // "安装", "恢复"), and ends the program: nothing was changed.
 WriteRoute EnsureWritableOrHandOver(TextRef handed, HandedWork work, TextRef task, TextRef verb);
+
+// HandOverToElevatedCopy, which comes back from a copy that took over only
+// once that copy has ended. The players running before the handover are
+// noted first and started again at the end only when the copy took over:
+// after a declined or failed handover they were never closed.
+Elevation HandOverStartingPlayersAgain(const ElevationSteps& steps, HWND owner, TextRef folder,
+                                       HandedWork work = HandedWork::kInstall);

@@ -6,7 +6,6 @@
 #include "host/process/program.h"
 #include "host/text/path_chars.h"
 #include "host/ui/dialog.h"
-#include "installer/player/player_folder.h"
 #include "installer/player/player_shutdown.h"
 #include "installer/program_state.h"
 #include "installer/retry.h"
@@ -96,13 +95,4 @@ void StartNotedPlayers(const PlayerStartSteps& steps) {
   g_unnamedPlayer = false;
   g_playerCount = 0;
   g_startAtExit = false;
-}
-
-Elevation HandOverStartingPlayersAgain(const ElevationSteps& steps, HWND owner, TextRef folder,
-                                       HandedWork work) {
-  DWORD ids[kMaxPlayersAsked];
-  NotePlayers(ids, ListProcessesNamed(kPlayerImage, InThisSession, ids, kMaxPlayersAsked));
-  Elevation outcome = HandOverToElevatedCopy(steps, owner, folder, work);
-  if (outcome == Elevation::kHandedOver) StartNotedPlayersAtExit();
-  return outcome;
 }

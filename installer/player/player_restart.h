@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include "host/text/text.h"
-#include "installer/elevation/elevation_handoff.h"
 
 // Records the image path of each of the processes, once per path, and
 // whether the path of one could not be read or carried (a player that,
@@ -46,10 +45,3 @@ bool StartedThroughDesktop(TextRef path, bool (*start)(TextRef), bool (*runs)(Te
 // start, and once about the players noted without a path. Forgets the
 // record either way.
 void StartNotedPlayers(const PlayerStartSteps& steps);
-
-// HandOverToElevatedCopy, which comes back from a copy that took over only
-// once that copy has ended. The players running before the handover are
-// noted first and started again at the end only when the copy took over:
-// after a declined or failed handover they were never closed.
-Elevation HandOverStartingPlayersAgain(const ElevationSteps& steps, HWND owner, TextRef folder,
-                                       HandedWork work = HandedWork::kInstall);

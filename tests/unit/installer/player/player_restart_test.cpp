@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "host/process/desktop_start.h"
+#include "installer/elevation/administrator_handover.h"
 #include "installer/player/player_folder.h"
 #include "installer/player/player_restart.h"
 #include "installer/player/player_shutdown.h"
