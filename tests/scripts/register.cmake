@@ -52,3 +52,10 @@ add_test(NAME scripts.AHungWinebootIsEndedAndThePrefixMadeAgain
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wineboot_hang_test.sh ${CMAKE_BINARY_DIR}/wineboot-hang)
 set_tests_properties(scripts.AHungWinebootIsEndedAndThePrefixMadeAgain PROPERTIES
   LABELS scripts TIMEOUT 900 SKIP_RETURN_CODE 77 ENVIRONMENT "FB2K_DEPS=${FB2K_DEPS}")
+
+# The program's includes flow one way, between the top folders and between
+# the folders inside each (scripts/check-includes.sh): its cases on small
+# trees, then the project's own tree. No Wine, no lock.
+add_test(NAME scripts.IncludesFlowOneWay
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/include_flow_test.sh ${CMAKE_BINARY_DIR}/include-flow)
+set_tests_properties(scripts.IncludesFlowOneWay PROPERTIES LABELS scripts)
