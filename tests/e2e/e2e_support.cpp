@@ -20,6 +20,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "probe_fields.h"
+
 namespace e2e {
 namespace {
 
@@ -80,19 +82,6 @@ long long NowMs() {
   return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
 }
 
-std::string Unescape(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size()) {
-      char c = s[++i];
-      out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 Record ParseRecord(const std::string& line) {
   Record record;
   size_t start = 0;
@@ -101,7 +90,7 @@ Record ParseRecord(const std::string& line) {
     if (end == std::string::npos) end = line.size();
     std::string field = line.substr(start, end - start);
     size_t eq = field.find('=');
-    if (eq != std::string::npos) record[field.substr(0, eq)] = Unescape(field.substr(eq + 1));
+    if (eq != std::string::npos) record[field.substr(0, eq)] = UnescapeField(field.substr(eq + 1));
     start = end + 1;
   }
   return record;
@@ -418,15 +407,7 @@ std::optional<std::string> ServedProbe::Ask(const std::vector<std::string>& args
   std::string line;
   for (const std::string& arg : args) {
     if (!line.empty()) line += '\t';
-    for (char c : arg) {
-      switch (c) {
-        case '\t': line += "\\t"; break;
-        case '\n': line += "\\n"; break;
-        case '\r': line += "\\r"; break;
-        case '\\': line += "\\\\"; break;
-        default: line += c;
-      }
-    }
+    line += EscapeField(arg);
   }
   line += '\n';
   for (size_t sent = 0; sent < line.size();) {

@@ -77,6 +77,8 @@
 #include <string>
 #include <vector>
 
+#include "probe_fields.h"
+
 namespace {
 
 // How the probe asks another process's window for what only it knows. Not
@@ -104,20 +106,6 @@ std::wstring Wide(const char* utf8) {
   int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
   std::wstring out(static_cast<size_t>(n > 0 ? n - 1 : 0), L'\0');
   if (n > 1) MultiByteToWideChar(CP_UTF8, 0, utf8, -1, &out[0], n);
-  return out;
-}
-
-std::string Escape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\\': out += "\\\\"; break;
-      default: out += c;
-    }
-  }
   return out;
 }
 
@@ -317,10 +305,10 @@ void DescribeBox(HWND box, std::string& line) {
   while ((child = FindWindowExW(box, child, nullptr, nullptr)) != nullptr) {
     int id = GetDlgCtrlID(child);
     std::wstring cls = ClassOf(child);
-    if (id == 0xFFFF) Field(line, "text", Escape(Utf8(TextOf(child))));
+    if (id == 0xFFFF) Field(line, "text", EscapeField(Utf8(TextOf(child))));
     if (_wcsicmp(cls.c_str(), L"Button") == 0 && IsWindowVisible(child)) {
       if (!buttons.empty()) buttons += '|';
-      buttons += std::to_string(id) + ":" + Escape(Utf8(TextOf(child)));
+      buttons += std::to_string(id) + ":" + EscapeField(Utf8(TextOf(child)));
     }
     if (_wcsicmp(cls.c_str(), L"Static") == 0 &&
         (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
@@ -345,8 +333,8 @@ BOOL CALLBACK ListWindow(HWND window, LPARAM all) {
   Field(line, "hwnd", HandleText(window));
   Field(line, "pid", pid);
   Field(line, "tid", tid);
-  Field(line, "class", Escape(Utf8(cls)));
-  Field(line, "title", Escape(Utf8(title)));
+  Field(line, "class", EscapeField(Utf8(cls)));
+  Field(line, "title", EscapeField(Utf8(title)));
   Field(line, "visible", IsWindowVisible(window) ? 1 : 0);
   Field(line, "enabled", IsWindowEnabled(window) ? 1 : 0);
   Field(line, "rect", RectText(rect));
@@ -378,8 +366,8 @@ int Children(HWND parent) {
     std::string line;
     Field(line, "hwnd", HandleText(child));
     Field(line, "id", GetDlgCtrlID(child));
-    Field(line, "class", Escape(Utf8(ClassOf(child))));
-    Field(line, "text", Escape(Utf8(TextOf(child))));
+    Field(line, "class", EscapeField(Utf8(ClassOf(child))));
+    Field(line, "text", EscapeField(Utf8(TextOf(child))));
     Field(line, "rect", RectText(rect));
     Field(line, "style", Hex(static_cast<ULONG>(GetWindowLongW(child, GWL_STYLE))));
     Field(line, "exstyle", Hex(static_cast<ULONG>(GetWindowLongW(child, GWL_EXSTYLE))));
@@ -398,7 +386,7 @@ int Focus(HWND window) {
   std::string line;
   Field(line, "focus", HandleText(info.hwndFocus));
   Field(line, "focusid", info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0);
-  Field(line, "focusclass", Escape(Utf8(info.hwndFocus ? ClassOf(info.hwndFocus) : L"")));
+  Field(line, "focusclass", EscapeField(Utf8(info.hwndFocus ? ClassOf(info.hwndFocus) : L"")));
   Field(line, "active", HandleText(info.hwndActive));
   Field(line, "foreground", HandleText(GetForegroundWindow()));
   Emit(line);
@@ -424,7 +412,7 @@ int Edit(HWND edit) {
       Ask(edit, EM_POSFROMCHAR, 0, 0, &firstAt) && Ask(edit, EM_POSFROMCHAR, secondLine, 0, &secondAt)) {
     Field(line, "linestep", static_cast<short>(HIWORD(secondAt)) - static_cast<short>(HIWORD(firstAt)));
   }
-  Field(line, "text", Escape(Utf8(TextOf(edit))));
+  Field(line, "text", EscapeField(Utf8(TextOf(edit))));
   Emit(line);
   return 0;
 }
@@ -625,7 +613,7 @@ int Entries(bool remove = false) {
     HKEY entry = nullptr;
     if (RegOpenKeyExW(list, name, 0, KEY_READ, &entry) != ERROR_SUCCESS) continue;
     std::string line;
-    Field(line, "key", Escape(Utf8(name)));
+    Field(line, "key", EscapeField(Utf8(name)));
     for (DWORD v = 0;; ++v) {
       wchar_t valueName[256];
       DWORD valueNameLength = 256;
@@ -637,7 +625,7 @@ int Entries(bool remove = false) {
       }
       std::string value;
       if (type == REG_SZ || type == REG_EXPAND_SZ) {
-        value = Escape(Utf8(reinterpret_cast<const wchar_t*>(data)));
+        value = EscapeField(Utf8(reinterpret_cast<const wchar_t*>(data)));
       } else if (type == REG_DWORD) {
         value = std::to_string(*reinterpret_cast<const DWORD*>(data));
       } else {
@@ -757,8 +745,8 @@ int Processes(const char* nameUtf8, bool end) {
     for (const PROCESSENTRY32W& q : all) {
       if (q.th32ProcessID == p.th32ParentProcessID) parent = Utf8(q.szExeFile);
     }
-    Field(line, "parent", Escape(parent));
-    Field(line, "path", Escape(ImagePath(p.th32ProcessID)));
+    Field(line, "parent", EscapeField(parent));
+    Field(line, "path", EscapeField(ImagePath(p.th32ProcessID)));
     if (end) {
       HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, p.th32ProcessID);
       bool ended = process && TerminateProcess(process, 0) &&
@@ -777,8 +765,8 @@ int Folders() {
   SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, FALSE);
   GetTempPathW(MAX_PATH, temp);
   std::string line;
-  Field(line, "appdata", Escape(Utf8(appData)));
-  Field(line, "temp", Escape(Utf8(temp)));
+  Field(line, "appdata", EscapeField(Utf8(appData)));
+  Field(line, "temp", EscapeField(Utf8(temp)));
   Emit(line);
   return 0;
 }
@@ -808,7 +796,7 @@ bool Tree(const std::wstring& root, const std::wstring& relative) {
     snprintf(when, sizeof when, "%04u-%02u-%02u %02u:%02u:%02u", written.wYear, written.wMonth,
              written.wDay, written.wHour, written.wMinute, written.wSecond);
     std::string line;
-    Field(line, "path", Escape(Utf8(path)));
+    Field(line, "path", EscapeField(Utf8(path)));
     Field(line, "attrs", Hex(found.dwFileAttributes));
     Field(line, "size", static_cast<long long>(
                             (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) |
@@ -844,19 +832,6 @@ bool IsServed(int argc, char** argv) {
   return false;
 }
 
-std::string Unescape(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size()) {
-      char c = s[++i];
-      out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 int Dispatch(int argc, char** argv);
 
 // The command's output, then its closing line; flushed, since the reader
@@ -885,7 +860,7 @@ int Serve() {
       size_t start = 0;
       for (;;) {
         size_t tab = line.find('\t', start);
-        args.push_back(Unescape(line.substr(start, tab == std::string::npos ? tab : tab - start)));
+        args.push_back(UnescapeField(line.substr(start, tab == std::string::npos ? tab : tab - start)));
         if (tab == std::string::npos) break;
         start = tab + 1;
       }
