@@ -35,6 +35,31 @@ _free_display() {
   return 1
 }
 
+# Starts Xvfb on <display> and waits until it answers there; false when the
+# display went to another server meanwhile. A free number is only free when
+# looked at: another session starting at the same moment may take it, and
+# its server then answers this session's clients, so the display counts as
+# this session's only once its lock file names this Xvfb.
+_wine_xvfb_start() {
+  local display=$1 pid i lock
+  lock="/tmp/.X${display#:}-lock"
+  # No screen saver: tests read the screen's pixels at any hour of a long run.
+  Xvfb "$display" -screen 0 1280x1024x24 -s 0 -nolisten tcp >/dev/null 2>&1 &
+  pid=$!
+  for i in $(seq 1 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    if [ "$(tr -d ' \n' 2>/dev/null <"$lock")" = "$pid" ] &&
+      xdpyinfo -display "$display" >/dev/null 2>&1; then
+      _wine_session_pids+=("$pid")
+      return 0
+    fi
+    sleep 0.05
+  done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  return 1
+}
+
 # Code page 936, quiet Wine, no Mono or Gecko prompts.
 wine_env() {
   export LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8
@@ -78,16 +103,13 @@ wine_session_join_or_start() {
 # A private Xvfb display with openbox, stopped by wine_session_stop; its
 # name in WINE_DISPLAY. <prefix> names the window manager's settings file.
 wine_display_start() {
-  local prefix=$1 display
-  display=$(_free_display) || { echo "no free X display" >&2; return 1; }
-  # No screen saver: tests read the screen's pixels at any hour of a long run.
-  Xvfb "$display" -screen 0 1280x1024x24 -s 0 -nolisten tcp >/dev/null 2>&1 &
-  _wine_session_pids+=($!)
-  local i
-  for i in $(seq 1 100); do
-    xdpyinfo -display "$display" >/dev/null 2>&1 && break
-    sleep 0.05
+  local prefix=$1 display="" attempt
+  for attempt in $(seq 1 20); do
+    display=$(_free_display) || { echo "no free X display" >&2; return 1; }
+    if _wine_xvfb_start "$display"; then break; fi
+    display=""
   done
+  [ -n "$display" ] || { echo "no X display could be started" >&2; return 1; }
   # No window-manager key bindings: keys such as Alt+F4 reach the programs
   # as they do on Windows.
   local rc="$prefix.openbox-rc.xml"

@@ -59,3 +59,9 @@ set_tests_properties(scripts.AHungWinebootIsEndedAndThePrefixMadeAgain PROPERTIE
 add_test(NAME scripts.IncludesFlowOneWay
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/include_flow_test.sh ${CMAKE_BINARY_DIR}/include-flow)
 set_tests_properties(scripts.IncludesFlowOneWay PROPERTIES LABELS scripts)
+
+# Sessions that start their displays at the same moment each get one of
+# their own (scripts/lib/wine-session.sh). Its own displays: no lock.
+add_test(NAME scripts.DisplaysStartedAtOnceAreEachTheirOwn
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/display_race_test.sh ${CMAKE_BINARY_DIR}/display-race)
+set_tests_properties(scripts.DisplaysStartedAtOnceAreEachTheirOwn PROPERTIES LABELS scripts TIMEOUT 120)
